@@ -1,0 +1,2 @@
+// The physics layer on Bullet.
+#include "physics/physics.h"
