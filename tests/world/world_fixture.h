@@ -28,6 +28,11 @@ protected:
     std::filesystem::path folder_;
 };
 
+inline void MakeParent(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+}
+
 // Little-endian byte buffer.
 struct Bytes {
     std::vector<unsigned char> data;
@@ -48,7 +53,7 @@ struct Bytes {
     void U8(uint8_t v) { data.push_back(v); }
     void Zeros(size_t n) { data.insert(data.end(), n, 0); }
     void WriteTo(const std::string& path, size_t limit = SIZE_MAX) const {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        MakeParent(path);
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         const size_t n = std::min(limit, data.size());
@@ -58,7 +63,7 @@ struct Bytes {
 };
 
 inline void WriteText(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    MakeParent(path);
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
