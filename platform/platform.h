@@ -1,19 +1,136 @@
 // The platform layer: every operating-system service the game uses, as plain functions.
 // Two variants implement it: platform/sdl (SDL2 + POSIX) and platform/test (recorded, scripted).
-// No SDL or system header is included here.
+// No SDL or system header is included here. Called from the main thread unless a line says otherwise.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Milliseconds from a monotonic clock; wraps like a 32-bit tick counter.
+// ---- Clock, files, shell --------------------------------------------------------------------
+
+// Milliseconds from a monotonic clock; wraps like a 32-bit tick counter. Any thread.
 uint32_t SysMilliseconds();
 
-// Shows a modal message box; the test variant records caption and text instead.
-void SysMessageBox(const char* caption, const char* text);
+enum class SysIcon { Warning, Error, Information };
+
+// Shows a modal message box without owner; the test variant records caption, text and icon.
+void SysMessageBox(const char* caption, const char* text, SysIcon icon = SysIcon::Warning);
 
 // The user's documents folder (XDG_DOCUMENTS_DIR, else $HOME/Documents), without a trailing '/'.
 std::string SysDocumentsFolder();
 
 // Creates a folder (one level); true when it exists afterwards.
 bool SysMakeFolder(const std::string& path);
+
+// Asks the desktop to open a file with its associated program; not waited for, failure ignored.
+// The test variant records the path and starts nothing.
+void SysShellOpen(const std::string& path);
+
+// ---- Video: display modes, window, GL contexts ---------------------------------------------
+
+// An OpenGL context; null is "no context".
+using SysGlContext = void*;
+
+// Starts the video subsystem (the window class); false on failure.
+bool SysInitVideo();
+// Stops it again (after the window is destroyed); false on failure.
+bool SysShutdownVideo();
+
+// The display mode at an index of the primary display; false past the last one.
+bool SysGetDisplayMode(int index, int* width, int* height);
+
+// Chooses the full-screen mode width x height (colour depth cannot change here); false when the
+// primary display has no such mode. Applied to the window at once when it exists.
+bool SysSetFullscreenMode(int width, int height, int colourBits);
+// Back to the desktop's own mode (the window leaves full screen).
+void SysRestoreDesktopMode();
+
+struct SysPixelFormat {
+    int colourBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+    bool doubleBuffer;
+};
+
+enum class SysWindowResult { Ok, NoPixelFormat, Failed };
+
+// Creates the game window at (0, 0), full screen or with a frame, with this pixel format.
+SysWindowResult SysCreateWindow(const char* title, int width, int height, bool fullscreen,
+                                const SysPixelFormat& format);
+// Destroys the window; false when there was none to destroy.
+bool SysDestroyWindow();
+bool SysWindowExists();
+// Shows the window, raises it and gives it the focus.
+void SysShowWindow();
+// Places the window at (x, y) with this size.
+void SysPlaceWindow(int x, int y, int width, int height);
+void SysShowCursor(bool shown);
+// Keeps the screen saver and monitor power-down off while the game runs.
+void SysDisableScreenSaver();
+
+// A new GL context on the window; with share set it shares lists and textures with the context
+// current on this thread. The new context is left current. Null on failure.
+SysGlContext SysCreateGlContext(bool share);
+// Makes a context current on the calling thread (null: none). Any thread.
+bool SysMakeCurrent(SysGlContext context);
+bool SysDeleteGlContext(SysGlContext context);
+// Swaps the window's buffers.
+void SysSwapBuffers();
+
+// ---- Events ---------------------------------------------------------------------------------
+
+enum class SysEventKind {
+    None,
+    Quit,        // the application is asked to end (WM_QUIT)
+    Close,       // the window's close button (WM_CLOSE)
+    Activate,    // focus gained or restored
+    Deactivate,  // focus lost or minimised
+    KeyDown,     // key: Windows virtual-key code
+    KeyUp,
+    SysKeyDown,  // a key with Alt held, or F10: never enters the key state
+    SysKeyUp,
+    Char,        // ch: single-byte character code (Windows-1251), 8 backspace, 13 enter, 27 escape
+    Size,        // x, y: new client size
+    MouseMove,   // x, y: cursor position
+    ButtonDown,  // button: 0 left, 1 right; x, y: cursor position
+    ButtonUp,
+    Other,       // anything else (middle button, wheel, ...)
+};
+
+struct SysEvent {
+    SysEventKind kind = SysEventKind::None;
+    int key = 0;
+    uint16_t ch = 0;
+    int button = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Takes one message from the queue; false when the queue is empty.
+bool SysPollEvent(SysEvent* event);
+
+// ---- Test variant only ---------------------------------------------------------------------
+// These exist only in platform/test; the game never calls them.
+
+struct SysRecordedMessage {
+    std::string caption;
+    std::string text;
+    SysIcon icon;
+};
+
+void SysTestReset();                                   // clears records, script and clock override
+void SysTestSetClock(uint32_t milliseconds);           // from now on SysMilliseconds returns this
+void SysTestAdvanceClock(uint32_t milliseconds);
+void SysTestUseRealClock();
+void SysTestPushEvent(const SysEvent& event);          // appended to the scripted queue
+void SysTestSetWindowless(bool windowless);            // window and contexts without SDL (no GL)
+void SysTestSetDisplayModes(const int (*modes)[2], int count);  // replaces the display's mode list
+void SysTestFailAt(const char* step);                  // "video", "window", "pixelformat", "context",
+                                                       // "loadercontext", "makecurrent", or "" for none
+int SysTestMessageCount();
+SysRecordedMessage SysTestMessage(int index);
+int SysTestShellOpenCount();
+std::string SysTestShellOpenPath(int index);
+int SysTestSwapCount();
+std::string SysTestFullscreenLog();                    // "set WxH;" and "desktop;" in call order

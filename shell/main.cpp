@@ -1,5 +1,7 @@
 // The program's entry.
+#include "shell/shell.h"
+
 int main()
 {
-    return 0;
+    return GameMain();
 }

@@ -1,36 +1,81 @@
 // The platform layer on SDL2 and POSIX.
-#include "platform/platform.h"
+#include "platform/common/common.h"
 
-#include <SDL.h>
-#include <sys/stat.h>
-#include <time.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 
 uint32_t SysMilliseconds()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return plat::MonotonicMilliseconds();
 }
 
-void SysMessageBox(const char* caption, const char* text)
+void SysMessageBox(const char* caption, const char* text, SysIcon icon)
 {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    Uint32 flags = SDL_MESSAGEBOX_WARNING;
+    if (icon == SysIcon::Error)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == SysIcon::Information)
+        flags = SDL_MESSAGEBOX_INFORMATION;
+    if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0)
+        std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 std::string SysDocumentsFolder()
 {
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/Documents";
+    return plat::DocumentsFolder();
 }
 
 bool SysMakeFolder(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) {
-        struct stat st{};
-        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return plat::MakeFolder(path);
+}
+
+void SysShellOpen(const std::string& path)
+{
+    plat::SpawnShellOpen(path);
+}
+
+bool SysInitVideo() { return plat::VideoInit(); }
+bool SysShutdownVideo() { return plat::VideoShutdown(); }
+bool SysGetDisplayMode(int index, int* width, int* height) { return plat::VideoGetDisplayMode(index, width, height); }
+bool SysSetFullscreenMode(int width, int height, int) { return plat::VideoSetFullscreenMode(width, height); }
+void SysRestoreDesktopMode() { plat::VideoRestoreDesktopMode(); }
+
+SysWindowResult SysCreateWindow(const char* title, int width, int height, bool fullscreen,
+                                const SysPixelFormat& format)
+{
+    return plat::VideoCreateWindow(title, width, height, fullscreen, format);
+}
+
+bool SysDestroyWindow() { return plat::VideoDestroyWindow(); }
+bool SysWindowExists() { return plat::VideoWindowExists(); }
+void SysShowWindow() { plat::VideoShowWindow(); }
+void SysPlaceWindow(int x, int y, int width, int height) { plat::VideoPlaceWindow(x, y, width, height); }
+void SysShowCursor(bool shown) { plat::VideoShowCursor(shown); }
+void SysDisableScreenSaver() { plat::VideoDisableScreenSaver(); }
+SysGlContext SysCreateGlContext(bool share) { return plat::VideoCreateGlContext(share); }
+bool SysMakeCurrent(SysGlContext context) { return plat::VideoMakeCurrent(context); }
+bool SysDeleteGlContext(SysGlContext context) { return plat::VideoDeleteGlContext(context); }
+void SysSwapBuffers() { plat::VideoSwapBuffers(); }
+
+namespace {
+
+SysEvent pending[plat::kMaxTranslated];
+int pendingCount = 0;
+int pendingNext = 0;
+
+}  // namespace
+
+bool SysPollEvent(SysEvent* event)
+{
+    if (pendingNext < pendingCount) {
+        *event = pending[pendingNext++];
+        return true;
     }
-    return false;
+    SDL_Event e;
+    if (!SDL_PollEvent(&e))
+        return false;
+    pendingCount = plat::TranslateSdlEvent(e, pending);
+    pendingNext = 1;
+    *event = pending[0];
+    return true;
 }

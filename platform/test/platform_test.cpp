@@ -1,32 +1,331 @@
-// The test variant of the platform layer: message boxes recorded, no shell open.
-#include "platform/platform.h"
+// The test variant of the platform layer: message boxes and shell opens recorded, an injectable
+// clock, scripted events, and a window that is either real (SDL, for GL tests under Xvfb) or none.
+#include "platform/common/common.h"
 
-#include <sys/stat.h>
-#include <time.h>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
 
-#include <cerrno>
-#include <cstdlib>
+namespace {
+
+std::mutex recordMutex;
+std::vector<SysRecordedMessage> messages;
+std::vector<std::string> shellOpens;
+std::string fullscreenLog;
+std::deque<SysEvent> script;
+std::atomic<int> swapCount{0};
+
+std::atomic<bool> clockOverridden{false};
+std::atomic<uint32_t> clockValue{0};
+
+bool windowless = false;
+bool fakeWindow = false;
+bool fakeVideo = false;
+std::string failStep;
+std::vector<std::pair<int, int>> modeOverride;
+bool haveModeOverride = false;
+
+// Stand-in context handles of the window-less run.
+int fakeContexts[2];
+int fakeContextsMade = 0;
+
+bool Fails(const char* step)
+{
+    return failStep == step;
+}
+
+}  // namespace
 
 uint32_t SysMilliseconds()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    if (clockOverridden.load(std::memory_order_acquire))
+        return clockValue.load(std::memory_order_acquire);
+    return plat::MonotonicMilliseconds();
 }
 
-void SysMessageBox(const char*, const char*) {}
+void SysMessageBox(const char* caption, const char* text, SysIcon icon)
+{
+    std::lock_guard lock(recordMutex);
+    messages.push_back({caption ? caption : "", text ? text : "", icon});
+}
 
 std::string SysDocumentsFolder()
 {
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/Documents";
+    return plat::DocumentsFolder();
 }
 
 bool SysMakeFolder(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) {
-        struct stat st{};
-        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return plat::MakeFolder(path);
+}
+
+void SysShellOpen(const std::string& path)
+{
+    std::lock_guard lock(recordMutex);
+    shellOpens.push_back(path);
+}
+
+bool SysInitVideo()
+{
+    if (Fails("video"))
+        return false;
+    if (windowless) {
+        fakeVideo = true;
+        return true;
     }
-    return false;
+    return plat::VideoInit();
+}
+
+bool SysShutdownVideo()
+{
+    if (fakeVideo) {
+        fakeVideo = false;
+        return true;
+    }
+    return plat::VideoShutdown();
+}
+
+bool SysGetDisplayMode(int index, int* width, int* height)
+{
+    if (haveModeOverride || windowless) {
+        if (!haveModeOverride) {
+            if (index != 0)
+                return false;
+            *width = 1024;
+            *height = 768;
+            return true;
+        }
+        if (index < 0 || index >= static_cast<int>(modeOverride.size()))
+            return false;
+        *width = modeOverride[index].first;
+        *height = modeOverride[index].second;
+        return true;
+    }
+    return plat::VideoGetDisplayMode(index, width, height);
+}
+
+bool SysSetFullscreenMode(int width, int height, int)
+{
+    {
+        std::lock_guard lock(recordMutex);
+        fullscreenLog += "set " + std::to_string(width) + "x" + std::to_string(height) + ";";
+    }
+    if (windowless || haveModeOverride) {
+        int w = 0, h = 0;
+        for (int i = 0; SysGetDisplayMode(i, &w, &h); ++i)
+            if (w == width && h == height)
+                return windowless ? true : plat::VideoSetFullscreenMode(width, height);
+        return false;
+    }
+    return plat::VideoSetFullscreenMode(width, height);
+}
+
+void SysRestoreDesktopMode()
+{
+    {
+        std::lock_guard lock(recordMutex);
+        fullscreenLog += "desktop;";
+    }
+    if (!windowless)
+        plat::VideoRestoreDesktopMode();
+}
+
+SysWindowResult SysCreateWindow(const char* title, int width, int height, bool fullscreen,
+                                const SysPixelFormat& format)
+{
+    if (Fails("pixelformat"))
+        return SysWindowResult::NoPixelFormat;
+    if (Fails("window"))
+        return SysWindowResult::Failed;
+    if (windowless) {
+        if (fakeWindow)
+            return SysWindowResult::Failed;
+        fakeWindow = true;
+        return SysWindowResult::Ok;
+    }
+    return plat::VideoCreateWindow(title, width, height, fullscreen, format);
+}
+
+bool SysDestroyWindow()
+{
+    if (windowless) {
+        const bool had = fakeWindow;
+        fakeWindow = false;
+        return had;
+    }
+    return plat::VideoDestroyWindow();
+}
+
+bool SysWindowExists()
+{
+    return windowless ? fakeWindow : plat::VideoWindowExists();
+}
+
+void SysShowWindow()
+{
+    if (!windowless)
+        plat::VideoShowWindow();
+}
+
+void SysPlaceWindow(int x, int y, int width, int height)
+{
+    if (!windowless)
+        plat::VideoPlaceWindow(x, y, width, height);
+}
+
+void SysShowCursor(bool shown)
+{
+    if (!windowless)
+        plat::VideoShowCursor(shown);
+}
+
+void SysDisableScreenSaver()
+{
+    if (!windowless)
+        plat::VideoDisableScreenSaver();
+}
+
+SysGlContext SysCreateGlContext(bool share)
+{
+    if (Fails(share ? "loadercontext" : "context"))
+        return nullptr;
+    if (windowless) {
+        if (!fakeWindow)
+            return nullptr;
+        return &fakeContexts[(fakeContextsMade++) & 1];
+    }
+    return plat::VideoCreateGlContext(share);
+}
+
+bool SysMakeCurrent(SysGlContext context)
+{
+    if (context && Fails("makecurrent"))
+        return false;
+    if (windowless)
+        return true;
+    return plat::VideoMakeCurrent(context);
+}
+
+bool SysDeleteGlContext(SysGlContext context)
+{
+    if (windowless)
+        return context != nullptr;
+    return plat::VideoDeleteGlContext(context);
+}
+
+void SysSwapBuffers()
+{
+    swapCount.fetch_add(1);
+    if (!windowless)
+        plat::VideoSwapBuffers();
+}
+
+bool SysPollEvent(SysEvent* event)
+{
+    // Real window events (focus under Xvfb comes and goes on its own) are dropped; tests script theirs.
+    if (!windowless && plat::VideoWindowExists()) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    std::lock_guard lock(recordMutex);
+    if (script.empty())
+        return false;
+    *event = script.front();
+    script.pop_front();
+    return true;
+}
+
+void SysTestReset()
+{
+    std::lock_guard lock(recordMutex);
+    messages.clear();
+    shellOpens.clear();
+    fullscreenLog.clear();
+    script.clear();
+    swapCount = 0;
+    clockOverridden = false;
+    failStep.clear();
+    haveModeOverride = false;
+    modeOverride.clear();
+}
+
+void SysTestSetClock(uint32_t milliseconds)
+{
+    clockValue.store(milliseconds, std::memory_order_release);
+    clockOverridden.store(true, std::memory_order_release);
+}
+
+void SysTestAdvanceClock(uint32_t milliseconds)
+{
+    clockValue.fetch_add(milliseconds, std::memory_order_acq_rel);
+    clockOverridden.store(true, std::memory_order_release);
+}
+
+void SysTestUseRealClock()
+{
+    clockOverridden.store(false, std::memory_order_release);
+}
+
+void SysTestPushEvent(const SysEvent& event)
+{
+    std::lock_guard lock(recordMutex);
+    script.push_back(event);
+}
+
+void SysTestSetWindowless(bool on)
+{
+    windowless = on;
+}
+
+void SysTestSetDisplayModes(const int (*modes)[2], int count)
+{
+    modeOverride.clear();
+    for (int i = 0; i < count; ++i)
+        modeOverride.emplace_back(modes[i][0], modes[i][1]);
+    haveModeOverride = true;
+}
+
+void SysTestFailAt(const char* step)
+{
+    failStep = step ? step : "";
+}
+
+int SysTestMessageCount()
+{
+    std::lock_guard lock(recordMutex);
+    return static_cast<int>(messages.size());
+}
+
+SysRecordedMessage SysTestMessage(int index)
+{
+    std::lock_guard lock(recordMutex);
+    if (index < 0 || index >= static_cast<int>(messages.size()))
+        return {};
+    return messages[index];
+}
+
+int SysTestShellOpenCount()
+{
+    std::lock_guard lock(recordMutex);
+    return static_cast<int>(shellOpens.size());
+}
+
+std::string SysTestShellOpenPath(int index)
+{
+    std::lock_guard lock(recordMutex);
+    if (index < 0 || index >= static_cast<int>(shellOpens.size()))
+        return {};
+    return shellOpens[index];
+}
+
+int SysTestSwapCount()
+{
+    return swapCount.load();
+}
+
+std::string SysTestFullscreenLog()
+{
+    std::lock_guard lock(recordMutex);
+    return fullscreenLog;
 }

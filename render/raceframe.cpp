@@ -1,0 +1,11 @@
+// The race frame and the viewport set-up. Not built yet: the race frame only hands the turn back
+// to the worker, so races run but are not drawn.
+#include "render/renderer.h"
+#include "shell/shell.h"
+
+void SetViewportAndProjection(int32_t, int32_t) {}
+
+void RenderRaceFrame()
+{
+    renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
+}
