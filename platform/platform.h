@@ -125,7 +125,8 @@ void SysTestAdvanceClock(uint32_t milliseconds);
 void SysTestUseRealClock();
 void SysTestPushEvent(const SysEvent& event);          // appended to the scripted queue
 void SysTestSetWindowless(bool windowless);            // window and contexts without SDL (no GL)
-void SysTestSetDisplayModes(const int (*modes)[2], int count);  // replaces the display's mode list
+void SysTestSetDisplayModes(const int (*modes)[2], int count);  // replaces the display's modes;
+                                                       // full screen is then only pretended
 void SysTestFailAt(const char* step);                  // "video", "window", "pixelformat", "context",
                                                        // "loadercontext", "makecurrent", or "" for none
 int SysTestMessageCount();

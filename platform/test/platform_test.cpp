@@ -111,11 +111,12 @@ bool SysSetFullscreenMode(int width, int height, int)
         std::lock_guard lock(recordMutex);
         fullscreenLog += "set " + std::to_string(width) + "x" + std::to_string(height) + ";";
     }
+    // With a mode list of the test's own, full screen is only pretended (the window stays framed).
     if (windowless || haveModeOverride) {
         int w = 0, h = 0;
         for (int i = 0; SysGetDisplayMode(i, &w, &h); ++i)
             if (w == width && h == height)
-                return windowless ? true : plat::VideoSetFullscreenMode(width, height);
+                return true;
         return false;
     }
     return plat::VideoSetFullscreenMode(width, height);
@@ -127,7 +128,7 @@ void SysRestoreDesktopMode()
         std::lock_guard lock(recordMutex);
         fullscreenLog += "desktop;";
     }
-    if (!windowless)
+    if (!windowless && !haveModeOverride)
         plat::VideoRestoreDesktopMode();
 }
 
@@ -144,7 +145,7 @@ SysWindowResult SysCreateWindow(const char* title, int width, int height, bool f
         fakeWindow = true;
         return SysWindowResult::Ok;
     }
-    return plat::VideoCreateWindow(title, width, height, fullscreen, format);
+    return plat::VideoCreateWindow(title, width, height, fullscreen && !haveModeOverride, format);
 }
 
 bool SysDestroyWindow()

@@ -1,0 +1,97 @@
+// The whole start-up, loop and shutdown of the game in a fresh working folder under Xvfb.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "shell_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameMainRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        const int modes[][2] = {{1024, 768}};
+        SysTestSetDisplayModes(modes, 1);
+        char pattern[] = "/tmp/vt-shell-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        previous = fs::current_path();
+        fs::current_path(folder);
+        setenv("HOME", folder.c_str(), 1);
+        // The generated data, when the build has made it.
+        const fs::path base = fs::path(VT_BUILD_DIR) / "base";
+        if (fs::exists(base))
+            fs::create_directory_symlink(base, folder / "base");
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+        SysTestFailAt("");
+    }
+    void WritePlayUrl() const
+    {
+        FILE* f = std::fopen((folder / "play.url").c_str(), "w");
+        std::fputs("[InternetShortcut]\nURL=about:blank\n", f);
+        std::fclose(f);
+    }
+
+    fs::path folder;
+    fs::path previous;
+};
+
+TEST_F(GameMainRun, AMissingPlayUrlIsReportedAndTheGameStartsFullyWithoutAFrame)
+{
+    EXPECT_EQ(GameMain(), 0);
+    ASSERT_EQ(SysTestMessageCount(), 1);
+    const SysRecordedMessage m = SysTestMessage(0);
+    EXPECT_EQ(m.caption, "ERROR");
+    EXPECT_EQ(m.text, "Some  files  are  corrupt. The game may not run. Please reinstall the game.");
+    EXPECT_EQ(m.icon, SysIcon::Warning);
+    EXPECT_EQ(SysTestSwapCount(), 0);
+    EXPECT_FALSE(SysWindowExists());
+    ASSERT_EQ(SysTestShellOpenCount(), 1);
+    EXPECT_EQ(SysTestShellOpenPath(0), "play.url");
+}
+
+TEST_F(GameMainRun, AFailedWindowEndsWithExitCodeOne)
+{
+    WritePlayUrl();
+    SysTestFailAt("window");
+    EXPECT_EQ(GameMain(), 1);
+    ASSERT_EQ(SysTestMessageCount(), 1);
+    EXPECT_EQ(SysTestMessage(0).text, "Window Creation Error.");
+    EXPECT_EQ(SysTestShellOpenCount(), 0);
+}
+
+TEST_F(GameMainRun, FramesRunUntilTheWindowIsClosedAndTheGameEndsWithZero)
+{
+    WritePlayUrl();
+    std::thread closer([] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (SysTestSwapCount() < 5 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SysEvent close;
+        close.kind = SysEventKind::Close;
+        SysTestPushEvent(close);
+    });
+    const int code = GameMain();
+    closer.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(SysTestSwapCount(), 5);
+    EXPECT_EQ(SysTestMessageCount(), 0);
+    EXPECT_FALSE(SysWindowExists());
+    EXPECT_EQ(SysTestShellOpenCount(), 1);
+}
+
+}  // namespace

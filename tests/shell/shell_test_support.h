@@ -1,0 +1,44 @@
+// Puts the shell's globals back to their start values between tests, with the test platform reset.
+#pragma once
+
+#include "frontend/screens.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+
+inline void ResetShellState()
+{
+    SysTestReset();
+    SysTestSetWindowless(false);
+    workerCallees = DefaultWorkerCallees();
+    frameCallees = DefaultFrameCallees();
+    for (auto& key : keyDown)
+        key.store(0);
+    inputLatch = 0;
+    quitRequested = 0;
+    cameraMode = 0;
+    keyCaptureActive = 0;
+    optionRow = 0;
+    for (int i = 0; i < kDrivingKeyCount; ++i)
+        liveKeyBindings[i] = keyBindings[i] = 0;
+    leftButtonDown = rightButtonDown = clickLatch = mouseMoved = 0;
+    typedCharFlag = 0;
+    typedChar = 0;
+    appActive = 1;
+    quitMessagePosted = false;
+    quitExitCode = 0;
+    simStepToggle = 0;
+    renderStepToggle = 0;
+    loadPhase = LoadPhaseIdle;
+    startupLoading = 1;
+    splashTimer = 3.0f;
+    workerStopRequested = false;
+    repaintRequest = 0;
+    frameClockStarted = false;
+    frameClockLast = 0;
+    frameSeconds = dtSeconds = dt100 = animationClock = 0.0f;
+    requestedScreen = ScreenRace;
+    currentScreen = ScreenRace;
+    screenFade = 0.0f;
+    soundOn = 1;
+    musicOn = 1;
+}

@@ -1,0 +1,219 @@
+// Window messages: SDL events as virtual-key codes and characters, and the window procedure's state.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/common/common.h"
+#include "shell_test_support.h"
+
+namespace {
+
+SDL_Event KeyEvent(SDL_Keycode key, bool down, Uint16 mod = 0)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+TEST(SdlTranslation, KeysAsVirtualKeyCodes)
+{
+    struct Case {
+        SDL_Keycode key;
+        Uint16 mod;
+        SysEventKind kind;
+        int vk;
+    };
+    const Case cases[] = {
+        {SDLK_a, 0, SysEventKind::KeyDown, 0x41},
+        {SDLK_z, 0, SysEventKind::KeyDown, 0x5A},
+        {SDLK_LSHIFT, 0, SysEventKind::KeyDown, 0x10},
+        {SDLK_RSHIFT, 0, SysEventKind::KeyDown, 0x10},
+        {SDLK_RCTRL, 0, SysEventKind::KeyDown, 0x11},
+        {SDLK_SEMICOLON, 0, SysEventKind::KeyDown, 0xBA},
+        {SDLK_LEFTBRACKET, 0, SysEventKind::KeyDown, 0xDB},
+        {SDLK_QUOTE, 0, SysEventKind::KeyDown, 0xDE},
+        {SDLK_UP, 0, SysEventKind::KeyDown, 0x26},
+        {SDLK_F5, 0, SysEventKind::KeyDown, 0x74},
+        {SDLK_3, 0, SysEventKind::KeyDown, 0x33},
+        {SDLK_x, KMOD_LALT, SysEventKind::SysKeyDown, 0x58},  // Alt+X never reaches the key state
+        {SDLK_F10, 0, SysEventKind::SysKeyDown, 0x79},
+        {SDLK_LALT, 0, SysEventKind::SysKeyDown, 0x12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        SysEvent out[plat::kMaxTranslated];
+        ASSERT_GE(plat::TranslateSdlEvent(KeyEvent(c.key, true, c.mod), out), 1);
+        EXPECT_EQ(out[0].kind, c.kind);
+        EXPECT_EQ(out[0].key, c.vk);
+    }
+    // A release always counts, also with Alt held.
+    SysEvent out[plat::kMaxTranslated];
+    ASSERT_EQ(plat::TranslateSdlEvent(KeyEvent(SDLK_x, false, KMOD_LALT), out), 1);
+    EXPECT_EQ(out[0].kind, SysEventKind::KeyUp);
+    EXPECT_EQ(out[0].key, 0x58);
+}
+
+TEST(SdlTranslation, BackspaceAlsoTypesItsCharacter)
+{
+    SysEvent out[plat::kMaxTranslated];
+    ASSERT_EQ(plat::TranslateSdlEvent(KeyEvent(SDLK_BACKSPACE, true), out), 2);
+    EXPECT_EQ(out[0].kind, SysEventKind::KeyDown);
+    EXPECT_EQ(out[0].key, 0x08);
+    EXPECT_EQ(out[1].kind, SysEventKind::Char);
+    EXPECT_EQ(out[1].ch, 8);
+}
+
+TEST(SdlTranslation, TypedTextAsSingleByteCodes)
+{
+    struct Case {
+        const char* utf8;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"a", {'a'}},
+        {"Q", {'Q'}},
+        {"\xD0\xAF", {0xDF}},          // Я
+        {"\xD0\x90\xD1\x8F", {0xC0, 0xFF}},  // Ая
+        {"\xD1\x91", {0xB8}},          // ё
+        {"\xE2\x82\xAC", {}},          // € has no code here
+        {"\xD0", {}},                  // cut short
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, c.utf8, sizeof e.text.text);
+        SysEvent out[plat::kMaxTranslated];
+        const int n = plat::TranslateSdlEvent(e, out);
+        std::vector<uint16_t> got;
+        for (int i = 0; i < n; ++i)
+            if (out[i].kind == SysEventKind::Char)
+                got.push_back(out[i].ch);
+        EXPECT_EQ(got, c.codes) << c.utf8;
+    }
+}
+
+TEST(SdlTranslation, WindowAndMouseEvents)
+{
+    SDL_Event e{};
+    SysEvent out[plat::kMaxTranslated];
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::Deactivate);
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::Deactivate);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::Activate);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::Close);
+
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = 10;
+    e.button.y = 20;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::ButtonDown);
+    EXPECT_EQ(out[0].button, 1);
+    e.button.button = SDL_BUTTON_MIDDLE;
+    plat::TranslateSdlEvent(e, out);
+    EXPECT_EQ(out[0].kind, SysEventKind::Other);
+}
+
+class WindowProcedure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        SysTestSetWindowless(true);
+        openedWindowMode = {1024, 768};
+    }
+    static SysEvent Message(SysEventKind kind, int key = 0)
+    {
+        SysEvent e;
+        e.kind = kind;
+        e.key = key;
+        return e;
+    }
+};
+
+TEST_F(WindowProcedure, ACharacterIsSeenOnlyUntilTheNextMessage)
+{
+    SysEvent c = Message(SysEventKind::Char);
+    c.ch = 0xC1;
+    WindowProc(c);
+    EXPECT_EQ(typedCharFlag, 1);
+    EXPECT_EQ(typedChar, 0xC1);
+    WindowProc(Message(SysEventKind::MouseMove));
+    EXPECT_EQ(typedCharFlag, 0);
+    EXPECT_EQ(mouseMoved, 1);
+}
+
+TEST_F(WindowProcedure, ButtonsSetTheClickLatchAndTheEventPosition)
+{
+    menuCursorX = 300;
+    menuCursorY = 200;
+    SysEvent down = Message(SysEventKind::ButtonDown);
+    down.button = 1;
+    WindowProc(down);
+    EXPECT_EQ(rightButtonDown, 1);
+    EXPECT_EQ(clickLatch, 1);
+    EXPECT_EQ(buttonEventPos[0].x, 300);
+    EXPECT_EQ(buttonEventPos[1].y, 200);
+    SysEvent up = Message(SysEventKind::ButtonUp);
+    up.button = 1;
+    WindowProc(up);
+    EXPECT_EQ(rightButtonDown, 0);
+    EXPECT_EQ(clickLatch, 1);  // only the menus clear it
+}
+
+TEST_F(WindowProcedure, KeysAndSystemKeys)
+{
+    WindowProc(Message(SysEventKind::KeyDown, 0x26));
+    WindowProc(Message(SysEventKind::SysKeyDown, 0x58));
+    EXPECT_EQ(keyDown[0x26].load(), 1);
+    EXPECT_EQ(keyDown[0x58].load(), 0);
+    WindowProc(Message(SysEventKind::KeyUp, 0x26));
+    EXPECT_EQ(keyDown[0x26].load(), 0);
+}
+
+TEST_F(WindowProcedure, LosingFocusReleasesKeysAndButtonsAndTheDisplayMode)
+{
+    WindowProc(Message(SysEventKind::KeyDown, 0x26));
+    SysEvent down = Message(SysEventKind::ButtonDown);
+    WindowProc(down);
+    WindowProc(Message(SysEventKind::Deactivate));
+    EXPECT_EQ(appActive, 0);
+    EXPECT_EQ(keyDown[0x26].load(), 0);
+    EXPECT_EQ(leftButtonDown, 0);
+    EXPECT_EQ(SysTestFullscreenLog(), "desktop;");
+}
+
+TEST_F(WindowProcedure, ActivationRestoresTheModeTheWindowWasOpenedWith)
+{
+    appActive = 0;
+    screenWidth = 1280;  // edited in the options, not yet in effect
+    screenHeight = 1024;
+    WindowProc(Message(SysEventKind::Activate));
+    EXPECT_EQ(appActive, 1);
+    EXPECT_EQ(SysTestFullscreenLog(), "set 1024x768;");
+}
+
+TEST(DisplayModes, AvailableAtAnyDepthOfThePrimaryDisplay)
+{
+    ResetShellState();
+    SysTestSetWindowless(true);
+    const int modes[][2] = {{800, 600}, {1024, 768}, {1024, 768}, {1920, 1080}};
+    SysTestSetDisplayModes(modes, 4);
+    EXPECT_TRUE(IsDisplayModeAvailable(1024, 768));
+    EXPECT_TRUE(IsDisplayModeAvailable(1920, 1080));
+    EXPECT_FALSE(IsDisplayModeAvailable(1280, 1024));
+    EXPECT_FALSE(IsDisplayModeAvailable(0, 0));
+}
+
+}  // namespace
