@@ -3,8 +3,7 @@
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
-
-extern uint8_t raceOver;
+#include "sim/rules.h"
 
 uint8_t inputLatch = 0;
 uint8_t quitRequested = 0;

@@ -2,6 +2,8 @@
 // Each goes away when its real definition lands.
 #include "assets/scene.h"
 #include "assets/texture.h"
+#include "sim/rules.h"
+#include "sim/simstep.h"
 
 // Textures.
 Texture textureTable[kTextureTableSize];
@@ -17,4 +19,4 @@ void UnloadRaceScene() {}
 
 // Race step and rules.
 void SimulateRaceStep() {}
-uint8_t raceOver = 0;
+std::atomic<uint8_t> raceOver{0};

@@ -27,8 +27,7 @@
 #include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
-
-void SimulateRaceStep();
+#include "sim/simstep.h"
 
 std::atomic<uint8_t> simStepToggle{0};
 std::atomic<uint8_t> renderStepToggle{0};

@@ -4,8 +4,7 @@
 #include <initializer_list>
 
 #include "shell_test_support.h"
-
-extern uint8_t raceOver;
+#include "sim/rules.h"
 
 namespace {
 
