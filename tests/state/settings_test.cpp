@@ -410,3 +410,14 @@ TEST_F(SettingsFiles, AnUnwritableFolderWritesNothingAndChangesNothing)
     SaveCareer();
     EXPECT_EQ(ReadBytes(UserFolderPath()), (std::vector<uint8_t>{1, 2, 3}));
 }
+
+TEST(ShippedFiles, BuiltInValuesEqualTheGeneratedCopies)
+{
+    std::vector<uint8_t> menu = ReadBytes(GeneratedBase() + "/menu.inf");
+    std::vector<uint8_t> careerFile = ReadBytes(GeneratedBase() + "/career.inf");
+    if (menu.empty() || careerFile.empty()) GTEST_SKIP() << "no generated base/ yet";
+    EXPECT_EQ(menu, SettingsBytes(kBuiltInSettingsWords, kSettingsWordCount));
+    CareerRecord builtIn;
+    MakeBuiltInCareer(builtIn);
+    EXPECT_EQ(careerFile, CareerImage(builtIn));
+}

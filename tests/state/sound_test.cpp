@@ -224,6 +224,35 @@ TEST_F(SoundDevice, MissingOrBrokenWavGivesASilentSource)
     s.Release();
 }
 
+TEST_F(SoundDevice, TheLoopFlagComesFromTheCallerNotTheFile)
+{
+    // A short tone whose file carries a sampler chunk with one endless loop.
+    WriteSineWav("plain.wav", 1, 22050, 0.05, 0.5);
+    std::vector<uint8_t> looped = ReadBytes("plain.wav");
+    std::vector<uint8_t> smpl(8 + 60, 0);
+    std::memcpy(smpl.data(), "smpl", 4);
+    smpl[4] = 60;
+    smpl[8 + 28] = 1;  // one loop; its play count 0 means forever
+    looped.insert(looped.end(), smpl.begin(), smpl.end());
+    uint32_t riff = static_cast<uint32_t>(looped.size() - 8);
+    for (int i = 0; i < 4; ++i) looped[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    WriteBytes("looped.wav", looped);
+
+    SoundSource once{}, loops{};
+    once.Load("looped.wav", false);
+    loops.Load("plain.wav", true);
+    ASSERT_GT(BufferSize(once), 0);
+    EXPECT_EQ(SourceInt(once, AL_LOOPING), AL_FALSE);
+    EXPECT_EQ(SourceInt(loops, AL_LOOPING), AL_TRUE);
+    once.Play();
+    loops.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // six times the tone's length
+    EXPECT_EQ(SourceInt(once, AL_SOURCE_STATE), AL_STOPPED);
+    EXPECT_EQ(SourceInt(loops, AL_SOURCE_STATE), AL_PLAYING);
+    once.Release();
+    loops.Release();
+}
+
 TEST_F(SoundDevice, EaxIsSwitchedOffWhenTheDeviceLacksIt)
 {
     eaxOn = 1;
