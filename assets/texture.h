@@ -23,6 +23,9 @@ struct DecodedImage {
     std::vector<uint8_t> pixels;
 };
 
+// Reads a whole file into `bytes`; false when there is no path or it cannot be read.
+bool ReadFileBytes(const char* path, std::vector<uint8_t>& bytes);
+
 // Decodes an uncompressed true-colour TGA (24 or 32 bits) from memory; false on any reject or
 // truncation, leaving `out` untouched. Red and blue are swapped into RGB(A) order.
 bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out);

@@ -1,15 +1,8 @@
 // Empty stand-ins for functions and globals the shell calls whose own files have not landed yet.
 // Each goes away when its real definition lands.
 #include "assets/scene.h"
-#include "assets/texture.h"
 #include "sim/rules.h"
 #include "sim/simstep.h"
-
-// Textures.
-Texture textureTable[kTextureTableSize];
-Texture::Texture() : glName(-1), width(0), height(0), components(0) {}
-Texture::~Texture() {}
-void Texture::Release() {}
 
 // Scene loads.
 void RunStartupLoad() {}
