@@ -67,6 +67,11 @@ class RaceCar {
   void EmitTyreEffects(int wheel, const neV3& contact, const neV3& normal, const neV3& velocity,
                        const neV3& forward, const neV3& up, const neV3& side, float spinRatio);
 
+  // The player's driving of car 0 and the computer driver of cars 1 to 3, once per simulation step
+  // before the physics advances; step is dt100.
+  void UpdatePlayer(float step);
+  void UpdateAi(float step);
+
   neRigidBody* body = nullptr;          // chassis body in the race's world; null while no world exists
   float wheelDrop[kCarWheels] = {};     // 1.25 minus the wheel sensor's depth
   float wheelDropStep[kCarWheels] = {};
