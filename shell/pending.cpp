@@ -1,8 +1,8 @@
 // Empty stand-ins for functions and globals the shell calls whose own files have not landed yet.
 // Each goes away when its real definition lands.
 #include "assets/scene.h"
-#include "sim/physworld.h"
-#include "sim/props.h"
+#include "sim/rules.h"
+#include "sim/simstep.h"
 
 // Scene loads.
 void RunStartupLoad() {}
@@ -10,6 +10,29 @@ void LoadCarSlotModels(int) {}
 void LoadRaceScene(int) {}
 void UnloadRaceScene() {}
 
-// Physics world and props.
-neSimulator* physicsSimulator = nullptr;
-void UpdateWorldProps(float) {}
+// Race step and rules.
+void SimulateRaceStep() {}
+std::atomic<uint8_t> raceOver{0};
+
+// Neighbours of the race cars' physics world.
+#include "render/camera.h"
+#include "sim/props.h"
+#include "sim/racecar.h"
+#include "sim/traffic.h"
+float cameraOffsetTargetX = 1.0f, cameraOffsetTargetZ = 0.0f;
+float cameraOffsetX = -5.5f, cameraOffsetZ = -1.0f;
+WorldProp worldProps[kMaxWorldProps];
+int worldPropCount = 0;
+WorldProp::WorldProp()
+    : bodies{}, awake(0), index(0), type(0), partCount(0), bodyCount(0), bodyFlags{}, frozen(0), distanceSq(0.0f),
+      impactSoundGate(0.0f)
+{
+    rotation.SetIdentity();
+}
+WorldProp::~WorldProp() {}
+void WorldProp::CreateBodies(neSimulator*, int) {}
+TrafficCar trafficCars[kTrafficCarRecords];
+TrafficCar::TrafficCar() {}
+TrafficCar::~TrafficCar() {}
+void TrafficCar::CreateBody(neSimulator*, const neV3&) {}
+void RaceCar::EmitTyreEffects(int, const neV3&, const neV3&, const neV3&, const neV3&, const neV3&, const neV3&, float) {}

@@ -23,8 +23,9 @@ constexpr int kPhysicsMaterialCount = 4;
 constexpr int32_t BodyCollisionId = 0;      // collision id of every rigid body of a race
 constexpr int32_t TerrainCollisionId = -1;  // the id the terrain counts as
 
-// Who owns a body: a tagged value kept as the body's user data. The index is the car's record index,
-// or for a prop body the prop index x 10 + the body number.
+// Who owns a body: the tagged owner every race body carries (neRigidBody::SetOwner with the kind as
+// an int32_t). The index is the car's record index, or for a prop body the prop index x 10 + the body
+// number. MakeBodyOwner packs the same pair into one user-data word for code that wants it there too.
 enum class BodyOwnerKind : uint32_t {
   None = 0,
   RaceCar = 1,
@@ -34,15 +35,9 @@ enum class BodyOwnerKind : uint32_t {
 constexpr uint32_t kBodyOwnerIndexBits = 28;
 constexpr uint32_t kBodyOwnerIndexMask = (1u << kBodyOwnerIndexBits) - 1u;
 
+constexpr int32_t OwnerKindId(BodyOwnerKind kind) { return static_cast<int32_t>(kind); }
 constexpr uint32_t MakeBodyOwner(BodyOwnerKind kind, int32_t index) {
   return (static_cast<uint32_t>(kind) << kBodyOwnerIndexBits) | (static_cast<uint32_t>(index) & kBodyOwnerIndexMask);
-}
-constexpr BodyOwnerKind BodyOwnerKindOf(uint64_t userData) {
-  return userData >> 32 ? BodyOwnerKind::None
-                        : static_cast<BodyOwnerKind>(static_cast<uint32_t>(userData) >> kBodyOwnerIndexBits);
-}
-constexpr int32_t BodyOwnerIndex(uint64_t userData) {
-  return static_cast<int32_t>(static_cast<uint32_t>(userData) & kBodyOwnerIndexMask);
 }
 
 // The prop body an impact sound is playing at; the camera's listener update places the sound there and

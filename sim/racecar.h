@@ -178,6 +178,12 @@ class RaceCar {
 
 extern RaceCar raceCars[kRaceCarRecords];
 
+// Start points of the wheel sensors in the body frame; the x values are replaced by the axle table's.
+extern const neV3 wheelSensorOffsets[kCarWheels];
+
+// Body-frame x of a wheel of a car model, from the axle table (front positive, rear negative).
+float CarWheelX(int model, int wheel);
+
 // The horizontal yaw that turns a body's +x axis along heading: arccos(hx / |h|), negated when hz > 0.
 float HeadingYaw(const neV3& heading);
 

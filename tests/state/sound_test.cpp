@@ -377,9 +377,7 @@ WaveLevels RunWaveHelper(const std::string& dir, const char* mode)
 
 }  // namespace
 
-class SoundWaveOutput : public TempHome {};
-
-TEST_F(SoundWaveOutput, CarriesAPlayedSourceAndNotAPausedOrStoppedOne)
+TEST_F(TempHome, WaveOutputCarriesAPlayedSourceAndNotAPausedOrStoppedOne)
 {
     WaveLevels played = RunWaveHelper(root, "play");
     WaveLevels paused = RunWaveHelper(root, "pause");
