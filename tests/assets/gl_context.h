@@ -9,7 +9,9 @@
 class TestGlContext {
 public:
     TestGlContext() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        // Video stays up for the whole process: shutting it down leaks inside the system libraries.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         window_ = SDL_CreateWindow("assets", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) context_ = SDL_GL_CreateContext(window_);
@@ -18,7 +20,6 @@ public:
     ~TestGlContext() {
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
     }
     TestGlContext(const TestGlContext&) = delete;
     TestGlContext& operator=(const TestGlContext&) = delete;
