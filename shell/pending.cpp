@@ -16,21 +16,10 @@ std::atomic<uint8_t> raceOver{0};
 
 // Neighbours of the race cars' physics world.
 #include "render/camera.h"
-#include "sim/props.h"
 #include "sim/racecar.h"
 #include "sim/traffic.h"
 float cameraOffsetTargetX = 1.0f, cameraOffsetTargetZ = 0.0f;
 float cameraOffsetX = -5.5f, cameraOffsetZ = -1.0f;
-WorldProp worldProps[kMaxWorldProps];
-int worldPropCount = 0;
-WorldProp::WorldProp()
-    : bodies{}, awake(0), index(0), type(0), partCount(0), bodyCount(0), bodyFlags{}, frozen(0), distanceSq(0.0f),
-      impactSoundGate(0.0f)
-{
-    rotation.SetIdentity();
-}
-WorldProp::~WorldProp() {}
-void WorldProp::CreateBodies(neSimulator*, int) {}
 TrafficCar trafficCars[kTrafficCarRecords];
 TrafficCar::TrafficCar() {}
 TrafficCar::~TrafficCar() {}
