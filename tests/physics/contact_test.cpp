@@ -224,3 +224,25 @@ TEST(PhysicsCollision, FrictionlessWheelSlidesAndTerrainCopySurvives) {
   EXPECT_NEAR(box->GetPos().X(), 5.0f * 5.0f / (2 * 0.447f * 9.81f), 0.4f);
   neSimulator::DestroySimulator(sim);
 }
+
+TEST(PhysicsCollision, TerrainTrianglesCarryTheirOwnMaterial) {
+  ClearReports();
+  neSimulator* sim = MakeRaceSimulator();
+  std::vector<neV3> v = {MakeV3(-50, 0, -50), MakeV3(-50, 0, 50), MakeV3(50, 0, -50), MakeV3(50, 0, 50)};
+  std::vector<neTriangle> t(2);
+  t[0].indices[0] = 0; t[0].indices[1] = 1; t[0].indices[2] = 2;
+  t[1].indices[0] = 1; t[1].indices[1] = 3; t[1].indices[2] = 2;
+  t[0].materialID = t[1].materialID = 3;  // friction-free ground
+  neTriangleMesh mesh{v.data(), 4, t.data(), 2};
+  sim->SetTerrainMesh(&mesh);
+  sim->GetCollisionTable()->Set(0, -1, RESPONSE_IMPULSE_CALLBACK);
+  sim->SetCollisionCallback(Record);
+  neRigidBody* box = MakeBox(sim, MakeV3(1.0f, 1.0f, 1.0f), 1.0f, MakeV3(0.0f, 0.5f, 0.0f), 1);
+  box->SetVelocity(MakeV3(3.0f, 0.0f, 0.0f));
+  for (int i = 0; i < 20; i++) sim->Advance(0.05f, 4);
+  EXPECT_NEAR(box->GetVelocity().X(), 3.0f, 0.05f);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().materialIdA, 1);
+  EXPECT_EQ(reports.back().materialIdB, 3);
+  neSimulator::DestroySimulator(sim);
+}
