@@ -1,0 +1,180 @@
+// The simulation step of a race on the worker thread.
+#include "sim/simstep.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "assets/quadtree.h"
+#include "physics/physics.h"
+#include "render/camera.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "shell/sound.h"
+#include "sim/physworld.h"
+#include "sim/props.h"
+#include "sim/rules.h"
+
+float frameRate = 0.0f;
+float stepDt100 = 0.0f;
+float stepSeconds = 0.0f;
+float raceAmbientFade = 0.0f;
+
+std::atomic<int> raceClockMinutes{0};
+std::atomic<float> raceClockSeconds{0.0f};
+std::atomic<uint8_t> raceTimeUp{0};
+
+Matrix4 raceCarMatrixStep0, raceCarMatrixStep1, raceCarMatrixStep2, raceCarMatrixStep3;
+Matrix4 trafficCarMatrixStep0, trafficCarMatrixStep1, trafficCarMatrixStep2, trafficCarMatrixStep3;
+Matrix4* const raceCarMatrixSteps[MaxRaceCars] = {&raceCarMatrixStep0, &raceCarMatrixStep1, &raceCarMatrixStep2,
+                                                  &raceCarMatrixStep3};
+Matrix4* const trafficCarMatrixSteps[kMaxTrafficMatrices] = {&trafficCarMatrixStep0, &trafficCarMatrixStep1,
+                                                             &trafficCarMatrixStep2, &trafficCarMatrixStep3};
+
+int32_t simVisibleCells[kMaxCellList + 1];
+int32_t simReflectionCells[kMaxCellList + 1];
+int32_t stepVisibleCells[kMaxCellList];
+float stepVisibleCellDistanceSq[kMaxCellList];
+int32_t stepVisibleCellCount = 0;
+int32_t stepReflectionCells[kMaxCellList];
+int32_t stepReflectionCellCount = 0;
+
+RaceCarStatus raceStatusStep[MaxRaceCars];
+RaceCarStatus raceStatusDraw[MaxRaceCars];
+
+namespace {
+
+// A body transform as a GL column-major matrix: rotation in the upper 3x3, position in the last column.
+void BodyMatrix(const neRigidBody* body, Matrix4& out)
+{
+    neT3 t = body->GetTransform();
+    for (int c = 0; c < 3; c++) {
+        out.m[c * 4 + 0] = t.rot.M[c][0];
+        out.m[c * 4 + 1] = t.rot.M[c][1];
+        out.m[c * 4 + 2] = t.rot.M[c][2];
+        out.m[c * 4 + 3] = 0.0f;
+    }
+    out.m[12] = t.pos[0];
+    out.m[13] = t.pos[1];
+    out.m[14] = t.pos[2];
+    out.m[15] = 1.0f;
+}
+
+// Every live field of a car into its step copy.
+void PublishCar(RaceCar& car)
+{
+    std::memcpy(car.wheelDropStep, car.wheelDrop, sizeof car.wheelDrop);
+    std::memcpy(car.wheelSpinStep, car.wheelSpin, sizeof car.wheelSpin);
+    std::memcpy(car.skidHeadStep, car.skidHead, sizeof car.skidHead);
+    car.velocityStep = car.velocity;
+    car.speedBlendStep = car.speedBlend;
+    car.nitroGlowStep = car.nitroGlow;
+    car.respawnCooldownStep = car.respawnCooldown;
+    car.leanXStep = car.leanX;
+    car.leanZStep = car.leanZ;
+    car.leanBoostStep = car.leanBoost;
+
+    RaceCarStatus& s = raceStatusStep[car.index];
+    s.place = car.place;
+    s.lap = car.lap;
+    s.gear = car.gear;
+    s.rpm = car.rpm;
+    s.speed = car.speed;
+    s.nitro = car.nitro;
+    s.raceTime = car.raceTime;
+    s.lapTime = car.lapTime;
+    s.bestLap = car.bestLap;
+    s.trapBest = car.trapBest;
+    s.trapCount = car.trapCount;
+    s.trapAverage = car.trapAverage;
+    s.arrestMeter = car.arrestMeter;
+    s.arrestedCount = car.arrestedCount;
+    s.progress = car.progress;
+}
+
+void CollectCells(int32_t* list)
+{
+    list[kMaxCellList] = 0;
+    if (worldQuadtreeRoot) worldQuadtreeRoot->CollectVisibleLeaves(frustumPlanes, list);
+}
+
+}  // namespace
+
+float SmoothedStepSeconds(float a, float previous)
+{
+    if (previous != 0.0f) {
+        if (a < 0.8f * previous) a = 0.8f * previous;
+        if (a > 1.2f * previous) a = 1.2f * previous;
+        if (a > kStepCapSeconds) a = kStepCapSeconds;
+    }
+    return a;
+}
+
+void StepPhysics()
+{
+    float a = SmoothedStepSeconds(dtSeconds, stepSeconds);
+    stepSeconds = a;
+    // Kept as designed: a step whose time reaches the cap runs neither the cars nor the physics.
+    if (!(a < kStepCapSeconds)) return;
+    raceCars[0].UpdatePlayer(dt100);
+    for (int i = 1; i < MaxRaceCars; i++) raceCars[i].UpdateAi(dt100);
+    physicsSimulator->Advance(kPhysicsTimeScale * a, kPhysicsSubSteps, nullptr);
+}
+
+void SimulateRaceStep()
+{
+    UpdateFrameClock();
+    frameRate = 1.0f / frameSeconds.load();
+    stepDt100 = dt100;
+
+    // The race clock: nothing lowers its seconds in a single-player race, so it never runs out there.
+    if (raceClockSeconds.load(std::memory_order_acquire) < 0.0f) {
+        raceClockMinutes.fetch_sub(1);
+        raceClockSeconds.store(59.0f);
+        if (raceClockMinutes.load() < 0) {
+            raceClockMinutes.store(0);
+            raceClockSeconds.store(0.0f);
+            raceTimeUp.store(1);
+            EndRace();
+        }
+    }
+    StepPhysics();
+    UpdateWorldProps(dt100);
+
+    raceAmbientFade += 0.004f * dt100;
+    pointSound.SetGain(std::min(std::max(raceAmbientFade, 0.0f), 1.0f));
+
+    for (int i = 0; i < MaxRaceCars; i++) BodyMatrix(raceCars[i].body, *raceCarMatrixSteps[i]);
+    for (int i = 0; i < MaxRaceCars; i++) PublishCar(raceCars[i]);
+
+    UpdateCamera(0, 0);
+    stepCameraUp = simCameraUp;
+    stepCameraEye = simCameraEye;
+    stepCameraTarget = simCameraTarget;
+    stepCameraDir = simCameraDir;
+
+    ComputeViewFrustum(0);
+    CollectCells(simVisibleCells);
+    const int visible = std::min<int>(simVisibleCells[kMaxCellList], kMaxCellList);
+    for (int k = 0; k < visible; k++) {
+        int cell = simVisibleCells[k];
+        float dx = 0.0f, dz = 0.0f;
+        if (cell >= 0 && cell < worldCellCount && worldCells) {
+            dx = worldCells[cell].centre[0] - cameraEye[0];
+            dz = worldCells[cell].centre[2] - cameraEye[2];
+        }
+        stepVisibleCells[k] = cell;
+        stepVisibleCellDistanceSq[k] = dx * dx + dz * dz;
+    }
+    stepVisibleCellCount = visible;
+
+    ComputeViewFrustum(1);
+    CollectCells(simReflectionCells);
+    const int reflected = std::min<int>(simReflectionCells[kMaxCellList], kMaxCellList);
+    std::memcpy(stepReflectionCells, simReflectionCells, sizeof(int32_t) * reflected);
+    stepReflectionCellCount = reflected;
+}
+
+void TakeRaceStatusSnapshot()
+{
+    std::memcpy(raceStatusDraw, raceStatusStep, sizeof raceStatusStep);
+}
