@@ -29,7 +29,6 @@ bool VideoInit()
 {
     if (videoStarted)
         return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     videoStarted = true;

@@ -1,9 +1,14 @@
 // Window messages: SDL events as virtual-key codes and characters, and the window procedure's state.
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/common/common.h"
+#include "shell/sound.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -214,6 +219,101 @@ TEST(DisplayModes, AvailableAtAnyDepthOfThePrimaryDisplay)
     EXPECT_TRUE(IsDisplayModeAvailable(1920, 1080));
     EXPECT_FALSE(IsDisplayModeAvailable(1280, 1024));
     EXPECT_FALSE(IsDisplayModeAvailable(0, 0));
+}
+
+}  // namespace
+
+// Activation and the music and ambient loops, on OpenAL Soft's null device.
+namespace {
+
+class ActivationSound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        SysTestSetWindowless(true);
+        openedWindowMode = {1024, 768};
+        ASSERT_TRUE(OpenAudioDevice());
+        // A short looping tone, so a played source stays playing.
+        wavPath = ::testing::TempDir() + "shell_tone.wav";
+        WriteTone(wavPath.c_str());
+        musicSource.Load(wavPath.c_str(), true);
+        ambientSound.Load(wavPath.c_str(), true);
+    }
+    void TearDown() override
+    {
+        musicSource.Release();
+        ambientSound.Release();
+        CloseAudioDevice();
+        std::remove(wavPath.c_str());
+    }
+    static void WriteTone(const char* path)
+    {
+        constexpr uint32_t samples = 22050;
+        FILE* f = std::fopen(path, "wb");
+        auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+        auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+        std::fwrite("RIFF", 1, 4, f);
+        u32(36 + samples * 2);
+        std::fwrite("WAVEfmt ", 1, 8, f);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        std::fwrite("data", 1, 4, f);
+        u32(samples * 2);
+        for (uint32_t i = 0; i < samples; ++i)
+            u16(static_cast<uint16_t>((i / 25) % 2 ? 8000 : -8000));
+        std::fclose(f);
+    }
+    static ALint State(const SoundSource& s)
+    {
+        ALint state = 0;
+        alGetSourcei(s.source, AL_SOURCE_STATE, &state);
+        return state;
+    }
+    static SysEvent Message(SysEventKind kind)
+    {
+        SysEvent e;
+        e.kind = kind;
+        return e;
+    }
+    std::string wavPath;
+};
+
+TEST_F(ActivationSound, ActivationDuringTheStartupLoadResumesNoSound)
+{
+    startupLoading = 1;
+    WindowProc(Message(SysEventKind::Activate));
+    EXPECT_EQ(appActive, 1);
+    EXPECT_EQ(State(musicSource), AL_INITIAL);
+    EXPECT_EQ(State(ambientSound), AL_INITIAL);
+}
+
+TEST_F(ActivationSound, LeavingAndReturningPausesAndResumesMusicAndAmbientInARace)
+{
+    startupLoading = 0;
+    requestedScreen = currentScreen = ScreenRace;
+    musicSource.Play();
+    ambientSound.Play();
+    WindowProc(Message(SysEventKind::Deactivate));
+    EXPECT_EQ(State(musicSource), AL_PAUSED);
+    EXPECT_EQ(State(ambientSound), AL_PAUSED);
+    WindowProc(Message(SysEventKind::Activate));
+    EXPECT_EQ(State(musicSource), AL_PLAYING);
+    EXPECT_EQ(State(ambientSound), AL_PLAYING);
+}
+
+TEST_F(ActivationSound, OnThePauseScreenOnlyTheMusicResumes)
+{
+    startupLoading = 0;
+    requestedScreen = currentScreen = ScreenPause;
+    WindowProc(Message(SysEventKind::Activate));
+    EXPECT_EQ(State(musicSource), AL_PLAYING);
+    EXPECT_EQ(State(ambientSound), AL_INITIAL);
 }
 
 }  // namespace
