@@ -225,7 +225,7 @@ void WorldProp::CreateBodies(neSimulator* simulator, int propIndex) {
         open->UpdateBoundingInfo();
         const int owner = index * 10 + b;
         open->SetUserData(MakeBodyOwner(BodyOwnerKind::Prop, owner));
-        open->SetOwner(int32_t(BodyOwnerKind::Prop), owner);
+        open->SetOwner(OwnerKindId(BodyOwnerKind::Prop), owner);
         open->SetCollisionID(BodyCollisionId);
         bodyFlags[b] = 0;
         open->Active(false);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -69,3 +70,76 @@ inline void WriteText(const std::string& path, const std::string& text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
+
+// Writes small MilkShape 3D files (version 4): one vertex per triangle corner, no materials.
+struct Ms3dBuilder {
+    struct Vertex { float x, y, z; };
+    std::vector<Vertex> vertices;
+    std::vector<std::array<int, 3>> triangles;
+    std::vector<std::vector<int>> groups;
+
+    int AddGroup() {
+        groups.emplace_back();
+        return int(groups.size()) - 1;
+    }
+    void AddGroups(int n) {
+        for (int i = 0; i < n; ++i) AddGroup();
+    }
+    // A triangle whose first corner is (x, y, z) and second one step along (dx, dz).
+    void AddTriangle(int group, float x, float y, float z, float dx = 1.0f, float dz = 0.0f) {
+        const int base = int(vertices.size());
+        vertices.push_back({x, y, z});
+        vertices.push_back({x + dx, y, z + dz});
+        vertices.push_back({x, y + 1.0f, z});
+        triangles.push_back({base, base + 1, base + 2});
+        groups[size_t(group)].push_back(int(triangles.size()) - 1);
+    }
+    void WriteTo(const std::string& path) const {
+        Bytes b;
+        for (char c : std::string("MS3D000000")) b.U8(uint8_t(c));
+        b.I32(4);
+        b.U16(uint16_t(vertices.size()));
+        for (const Vertex& v : vertices) {
+            b.U8(0);
+            b.F32(v.x);
+            b.F32(v.y);
+            b.F32(v.z);
+            b.U8(0xff);
+            b.U8(1);
+        }
+        b.U16(uint16_t(triangles.size()));
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            b.U16(0);
+            for (int k = 0; k < 3; ++k) b.U16(uint16_t(triangles[t][size_t(k)]));
+            for (int k = 0; k < 3; ++k) {
+                b.F32(0.0f);
+                b.F32(1.0f);
+                b.F32(0.0f);
+            }
+            b.F32(0.0f), b.F32(1.0f), b.F32(0.0f);   // s
+            b.F32(0.0f), b.F32(0.0f), b.F32(1.0f);   // t
+            b.U8(1);
+            uint8_t group = 0;
+            for (size_t g = 0; g < groups.size(); ++g)
+                for (int i : groups[g])
+                    if (size_t(i) == t) group = uint8_t(g);
+            b.U8(group);
+        }
+        b.U16(uint16_t(groups.size()));
+        for (size_t g = 0; g < groups.size(); ++g) {
+            b.U8(0);
+            char name[32] = {};
+            std::snprintf(name, sizeof name, "group%zu", g);
+            for (char c : name) b.U8(uint8_t(c));
+            b.U16(uint16_t(groups[g].size()));
+            for (int i : groups[g]) b.U16(uint16_t(i));
+            b.U8(0xff);   // no material
+        }
+        b.U16(0);   // materials
+        b.F32(24.0f);
+        b.F32(0.0f);
+        b.I32(1);
+        b.U16(0);
+        b.WriteTo(path);
+    }
+};
