@@ -7,12 +7,3 @@ void RunStartupLoad() {}
 void LoadCarSlotModels(int) {}
 void LoadRaceScene(int) {}
 void UnloadRaceScene() {}
-
-// Neighbours of the race cars' physics world.
-#include "sim/racecar.h"
-#include "sim/traffic.h"
-TrafficCar trafficCars[kTrafficCarRecords];
-TrafficCar::TrafficCar() {}
-TrafficCar::~TrafficCar() {}
-void TrafficCar::CreateBody(neSimulator*, const neV3&) {}
-void RaceCar::EmitTyreEffects(int, const neV3&, const neV3&, const neV3&, const neV3&, const neV3&, const neV3&, float) {}
