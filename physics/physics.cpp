@@ -85,14 +85,6 @@ struct SensorRay : btCollisionWorld::ClosestRayResultCallback {
   const btCollisionObject* self_;
 };
 
-// A contact candidate of one sub-step; A is the body with the lower slot, the terrain is always B.
-struct ContactCandidate {
-  int slotA, geometryA, slotB, geometryB;  // slotB -1 for the terrain; geometryB the triangle then
-  float distance;
-  btVector3 pointA, pointB, normal;        // normal from B toward A
-  RigidBodyImpl* bodyA;
-  RigidBodyImpl* bodyB;
-};
 
 neV3 BodyFramePoint(const RigidBodyImpl* body, const btVector3& world) {
   if (!body) return FromBullet(world);
@@ -211,7 +203,8 @@ void SimulatorImpl::ReadSensors(RigidBodyImpl* body) {
 // Collects this sub-step's contacts, keeps the deepest point per geometry pair, then calls the callback.
 void SimulatorImpl::ReportContacts() {
   if (!callback) return;
-  std::vector<ContactCandidate> found;
+  std::vector<ContactCandidate>& found = contactScratch;
+  found.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; i++) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -257,7 +250,8 @@ void SimulatorImpl::ReportContacts() {
     if (xb != yb) return xb < yb;
     return x.distance < y.distance;
   });
-  std::vector<neCollisionInfo> reports;
+  std::vector<neCollisionInfo>& reports = reportScratch;
+  reports.clear();
   for (size_t i = 0; i < found.size(); i++) {
     if (i > 0) {
       int pa, pb, ca, cb;
@@ -292,7 +286,10 @@ void SimulatorImpl::ReportContacts() {
     reports.push_back(info);
   }
   // The callback may pose or deactivate bodies; Bullet's manifolds are no longer read by then.
-  for (neCollisionInfo& info : reports) callback(info);
+  for (size_t i = 0; i < reports.size(); i++) {
+    neCollisionInfo info = reports[i];
+    callback(info);
+  }
 }
 
 // ---- simulator: the public calls ----
@@ -438,7 +435,8 @@ void neSimulator::Advance(float sec, int32_t nSteps, nePerformanceReport*) {
     s->Sync();
     s->world->updateAabbs();
     // 2. Sensors read the world at the pose the sub-step starts from.
-    std::vector<RigidBodyImpl*> bodies = s->worldBodies;
+    std::vector<RigidBodyImpl*>& bodies = s->stepBodies;
+    bodies.assign(s->worldBodies.begin(), s->worldBodies.end());
     for (RigidBodyImpl* b : bodies)
       if (!b->sensors.empty()) s->ReadSensors(b);
     // 3. Controllers of active bodies.

@@ -85,6 +85,15 @@ struct RigidBodyImpl : neRigidBody {
   neV3 WorldInertiaTimes(const neV3& w, bool inverse) const;
 };
 
+// A contact candidate of one sub-step; A is the body with the lower slot, the terrain is always B.
+struct ContactCandidate {
+  int slotA, geometryA, slotB, geometryB;  // slotB -1 for the terrain; geometryB the triangle then
+  float distance;
+  btVector3 pointA, pointB, normal;        // normal from B toward A
+  RigidBodyImpl* bodyA;
+  RigidBodyImpl* bodyB;
+};
+
 struct SimulatorImpl : neSimulator, neCollisionTable {
   neV3 gravity;
   float friction[neMaxMaterials];
@@ -111,6 +120,9 @@ struct SimulatorImpl : neSimulator, neCollisionTable {
   std::vector<std::unique_ptr<RigidBodyImpl>> bodies;  // by slot
   std::vector<RigidBodyImpl*> worldBodies;             // in Bullet's world, by slot
   std::vector<RigidBodyImpl*> syncQueue;               // bodies whose Bullet side must catch up
+  std::vector<RigidBodyImpl*> stepBodies;             // this sub-step's active bodies
+  std::vector<ContactCandidate> contactScratch;        // reused by ReportContacts
+  std::vector<neCollisionInfo> reportScratch;
   bool stepping = false;                               // inside Advance (no nested Advance)
 
   SimulatorImpl();

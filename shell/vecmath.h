@@ -11,11 +11,11 @@
 struct Vec3 {
     float x, y, z;
 
-    Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
-    Vec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    constexpr Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
+    constexpr Vec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
 
-    void Set(float ax, float ay, float az) { x = ax; y = ay; z = az; }
-    Vec3& Assign(const Vec3& v) { x = v.x; y = v.y; z = v.z; return *this; }
+    constexpr void Set(float ax, float ay, float az) { x = ax; y = ay; z = az; }
+    constexpr Vec3& Assign(const Vec3& v) { x = v.x; y = v.y; z = v.z; return *this; }
     float Length() const;
     Vec3& Normalize();                        // divides by Length() in place
     Vec3 Subtract(const Vec3& v) const;       // this - v

@@ -377,7 +377,9 @@ WaveLevels RunWaveHelper(const std::string& dir, const char* mode)
 
 }  // namespace
 
-TEST_F(TempHome, WaveOutputCarriesAPlayedSourceAndNotAPausedOrStoppedOne)
+class SoundWaveOutput : public TempHome {};
+
+TEST_F(SoundWaveOutput, CarriesAPlayedSourceAndNotAPausedOrStoppedOne)
 {
     WaveLevels played = RunWaveHelper(root, "play");
     WaveLevels paused = RunWaveHelper(root, "pause");
