@@ -1,5 +1,5 @@
 // The road-side props: base/objects/object<T>part<P>.sbm, one file per body, modelled in the body's
-// own frame (origin at the body's rest place) on the physics boxes of that body. Texture: tex47 atlas.
+// own frame (origin at the body's rest place) on the physics boxes of that body. UVs: the tex47 atlas.
 #include <cstdio>
 #include <vector>
 
@@ -44,7 +44,8 @@ bool Write(const std::string& base, int type, int part, const Mesh& m)
 Mesh NewMesh(int& g)
 {
     Mesh m;
-    g = m.AddGroup("prop", m.AddMaterial("prop", "tex47.tga", ""));
+    // No material: the game binds the shared atlas (texture 47) itself and loads no prop textures.
+    g = m.AddGroup("prop", -1);
     return m;
 }
 
