@@ -11,6 +11,7 @@
 #include "assets/scene.h"
 #include "frontend/career.h"
 #include "physics/physics.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "sim/physworld.h"
 #include "sim/props.h"
@@ -75,6 +76,7 @@ class CarWorld : public ::testing::Test {
         InitGameTables();
         dt100.store(100.0f * kStepSeconds);
         worldPropCount = 0;
+        cityTraffic = 0;
         racePath[0].position.Set(0.0f, gridHeight, 0.0f);
         racePath[1].position.Set(20.0f * std::cos(heading), gridHeight, -20.0f * std::sin(heading));
         racePathLastIndex = 1;

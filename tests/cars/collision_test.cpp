@@ -9,6 +9,7 @@
 #include "car_world.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
+#include "sim/traffic.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ class Collisions : public CarWorld {
         propBody->SetOwner(OwnerKindId(BodyOwnerKind::Prop), 5 * 10 + 1);
         trafficBody = physicsSimulator->CreateRigidBody();
         trafficBody->SetOwner(OwnerKindId(BodyOwnerKind::TrafficCar), 0);
+        trafficCars[0].body = trafficBody;
+        trafficCars[0].stuckTimer = 0.0f;
         Audio::StopAll();
         for (RaceCar& car : raceCars) {
             car.crashCooldown = 3.0f;
@@ -207,6 +210,10 @@ TEST_F(Collisions, ChassisOnAWheelBumpsTheChassisOwner)
     Feed(Report(raceCars[2].body, MaterialChassis, raceCars[3].body, MaterialWheel, 3.0f));
     EXPECT_EQ(raceCars[2].bumpTimer, 2.0f);
     EXPECT_EQ(raceCars[3].bumpTimer, 0.0f);
+    // A traffic car's box on a race car's wheel sets the traffic car's timer.
+    Feed(Report(raceCars[0].body, MaterialWheel, trafficBody, MaterialChassis, 3.0f));
+    EXPECT_EQ(trafficCars[0].stuckTimer, 2.0f);
+    EXPECT_EQ(raceCars[0].bumpTimer, 0.0f);
     // Chassis on chassis or on the ground is no bump.
     Feed(Report(raceCars[3].body, MaterialChassis, nullptr, 0, 3.0f));
     EXPECT_EQ(raceCars[3].bumpTimer, 0.0f);
@@ -338,25 +345,49 @@ TEST_F(Collisions, DestroyClearsSlotsAndBodies)
     EXPECT_EQ(worldProps[3].bodies[0], nullptr);
 }
 
-TEST_F(Collisions, RaceLoopsStartSilentWithoutTheCityEngine)
+TEST_F(Collisions, RaceLoopsStartSilentAndTrafficWaitsBelowTheWorld)
 {
-    // The world of SetUp was made with sound on and no traffic.
-    DestroyPhysicsWorld();
-    Audio::StopAll();
-    for (SoundSource* s : Audio::Sources()) s->SetGain(0.7f);
-    physicsModel = cartest::MakeGroundModel(2, 50.0f, 0.0f);
-    cityTraffic = 0;
-    CreatePhysicsWorld();
-    std::vector<SoundSource*> loops = {&windSound, &frictionSound, &ambientSound};
-    for (SoundSource& s : playerEngineSounds) loops.push_back(&s);
-    for (SoundSource& s : rivalEngineSounds) loops.push_back(&s);
-    for (SoundSource& s : skidSounds) loops.push_back(&s);
-    for (SoundSource* s : loops) {
-        EXPECT_TRUE(Playing(*s));
-        EXPECT_EQ(Gain(*s), 0.0f);
+    struct Case {
+        int cityTraffic;
+        int trafficCount;
+    } cases[] = {{0, 4}, {1, 2}, {2, 4}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "cityTraffic " << k.cityTraffic << " cars " << k.trafficCount);
+        DestroyPhysicsWorld();
+        Audio::StopAll();
+        for (SoundSource* s : Audio::Sources()) s->SetGain(0.7f);
+        physicsModel = cartest::MakeGroundModel(2, 50.0f, 0.0f);
+        cityTraffic = k.cityTraffic;
+        trafficCarCount = k.trafficCount;
+        CreatePhysicsWorld();
+        const bool traffic = k.cityTraffic > 0;
+        for (int i = 0; i < kTrafficCarRecords; i++) {
+            SCOPED_TRACE(i);
+            if (!traffic || i >= k.trafficCount) {
+                EXPECT_EQ(trafficCars[i].body, nullptr);
+                continue;
+            }
+            ASSERT_NE(trafficCars[i].body, nullptr);
+            EXPECT_EQ(trafficCars[i].model, i % 2);
+            neV3 p = trafficCars[i].body->GetPos();
+            EXPECT_FLOAT_EQ(p.X(), 20.0f * (i + 1));
+            EXPECT_FLOAT_EQ(p.Y(), -10000.0f);
+        }
+        std::vector<SoundSource*> loops = {&windSound, &frictionSound, &ambientSound};
+        for (SoundSource& s : playerEngineSounds) loops.push_back(&s);
+        for (SoundSource& s : rivalEngineSounds) loops.push_back(&s);
+        for (SoundSource& s : skidSounds) loops.push_back(&s);
+        for (SoundSource* s : loops) {
+            EXPECT_TRUE(Playing(*s));
+            EXPECT_EQ(Gain(*s), 0.0f);
+        }
+        EXPECT_EQ(Playing(cityEngineSound), traffic);
+        EXPECT_EQ(Gain(cityEngineSound), traffic ? 0.0f : 0.7f);
+        EXPECT_FALSE(Playing(crashSounds[0]));
     }
-    EXPECT_FALSE(Playing(cityEngineSound));
-    EXPECT_FALSE(Playing(crashSounds[0]));
+    DestroyPhysicsWorld();
+    for (const TrafficCar& car : trafficCars) EXPECT_EQ(car.body, nullptr);
+    cityTraffic = 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TEST(PhysicsWorldLife, CreatedAndDestroyedRepeatedlyLeavesNothing)
     InitGameTables();
     dt100.store(100.0f * cartest::kStepSeconds);
     worldPropCount = 0;
+    cityTraffic = 0;
     racePath[0].position.Set(0, 1.0f, 0);
     racePath[1].position.Set(0, 1.0f, 30.0f);
     size_t afterWarmUp = 0;
@@ -66,6 +67,7 @@ TEST(GeneratedStartGrids, FourCarsComeToRestOnEveryRoute)
     InitGameTables();
     dt100.store(100.0f * cartest::kStepSeconds);
     worldPropCount = 0;
+    cityTraffic = 0;
     for (int race = kFirstRaceNumber; race <= kLastRaceNumber; race++) {
         SCOPED_TRACE(testing::Message() << "route " << race);
         ASSERT_TRUE(LoadRacePath(race));
