@@ -52,6 +52,14 @@ extern Model* objectsModel;                // the prop placement model of the ra
 
 extern unsigned char raceSceneLoaded;      // 1 from the car choice of a race load to the unload
 
+// Race state of the checkpoint markers, the start countdown, the award banner and the intro fly-by
+// that the race load resets (race lifetime; the main thread's race frames read and advance them).
+extern int markerCheckpoint;               // route index where the checkpoint columns stand
+extern float markerFade;                   // column brightness: 1 shown, down to -3 while fading
+extern unsigned char raceAwardGiven;       // the race's award has been applied
+extern int introPathVariant;               // fly-by path 0 to 2
+extern int countdownBeepCount;             // countdown sounds played so far, 0 to 4
+
 // The start-up load: menu music, texture sets, game tables and the shown car, car slot 0, traffic and
 // prop models, wheel support, garage scene. Worker thread, once, with its context current.
 void RunStartupLoad();
@@ -65,6 +73,10 @@ void LoadPropModels();
 
 // Loads the garage scene's six models (start-up load and race unload).
 void LoadGarageScene();
+
+// The four car models of a race from the career's game mode and race kind: the player's car, three
+// different rivals 0 to 14 drawn from this thread's random sequence, a police car last in a pursuit.
+void ChooseRaceCarModels(int models[kRaceCarSlots]);
 
 // Loads race 1 to 30 (another number gives the fallback route and no props) and resets the race state.
 void LoadRaceScene(int race);
