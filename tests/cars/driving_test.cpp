@@ -46,6 +46,60 @@ TEST_F(CarWorld, DroppedCarsSettleLevelWithoutDriftOrYaw)
     }
 }
 
+// One sub-step from rest at a set height: the springs push only beyond the 0.15 dead zone of the
+// sensor depth (1.25 - height over flat ground), front 2000 and rear 3000 per metre per wheel.
+TEST_F(CarWorld, SpringsActBeyondTheDeadZoneOnly)
+{
+    ParkOtherCars();
+    RaceCar& car = raceCars[0];
+    struct Case {
+        float height;
+        float accelerationY;
+    } cases[] = {
+        {3.0f, -9.81f},                                 // in the air
+        {1.15f, -9.81f},                                // depth 0.1: inside the dead zone
+        {1.05f, (0.05f * 10000.0f) / 100.0f - 9.81f},   // depth 0.2
+        {0.95f, (0.15f * 10000.0f) / 100.0f - 9.81f},   // depth 0.3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        for (int w = 0; w < 4; w++) car.markActive[w] = 1;
+        car.body->SetRotation(HeadingRotation(MakeV3(1, 0, 0)));
+        car.body->SetPos(MakeV3(0.0f, c.height, 3.0f));
+        car.body->SetVelocity(MakeV3(0, 0, 0));
+        car.body->SetAngularMomentum(MakeV3(0, 0, 0));
+        const float dt = 0.005f;
+        physicsSimulator->Advance(dt, 1);
+        EXPECT_NEAR(car.body->GetVelocity().Y() / dt, c.accelerationY, 0.05f);
+        EXPECT_NEAR(car.body->GetVelocity().X(), 0.0f, 1e-4f);
+        EXPECT_NEAR(car.body->GetAngularVelocity().Z(), 0.0f, 0.01f);
+        for (int w = 0; w < 4; w++) {
+            EXPECT_NEAR(car.wheelDrop[w], c.height > 2.0f ? 1.25f : c.height, 1e-4f);
+            if (c.height > 2.0f) {
+                EXPECT_EQ(car.markActive[w], 0);  // a wheel in the air lays no mark
+            }
+        }
+    }
+}
+
+// An airborne car feels only gravity and drag.
+TEST_F(CarWorld, AirborneCarGetsOnlyDrag)
+{
+    ParkOtherCars();
+    RaceCar& car = raceCars[0];
+    car.body->SetPos(MakeV3(0.0f, 50.0f, 3.0f));
+    const neV3 v = MakeV3(30.0f, 0.0f, 4.0f);
+    car.body->SetVelocity(v);
+    const float dt = 0.005f;
+    physicsSimulator->Advance(dt, 1);
+    const neV3 expect = v + (ChassisDrag(v) * (1.0f / 100.0f) + MakeV3(0, -9.81f, 0)) * dt;
+    const neV3 got = car.body->GetVelocity();
+    EXPECT_NEAR(got.X(), expect.X(), 1e-3f);
+    EXPECT_NEAR(got.Y(), expect.Y(), 1e-3f);
+    EXPECT_NEAR(got.Z(), expect.Z(), 1e-3f);
+    EXPECT_NEAR(VecLength(car.body->GetAngularVelocity()), 0.0f, 1e-5f);
+}
+
 // The automatic gearbox and the forward gear forces of the player's car at power factor 1.
 int Gearbox(int gear, float v)
 {
