@@ -20,6 +20,7 @@
 #include "assets/scene.h"
 #include "frontend/career.h"
 #include "frontend/screens.h"
+#include "physics/physics.h"
 #include "platform/platform.h"
 #include "shell/random.h"
 #include "shell/settings.h"
@@ -249,6 +250,38 @@ TEST_F(SceneTest, ARaceLoadsItsWorldAndTheUnloadBringsTheGarageBack)
     if (audio) {
         EXPECT_TRUE(MusicPlaying());   // the menu music again
     }
+}
+
+// In a loaded race the player's car, dropped onto a prop, wakes it, sounds an impact and knocks it over.
+TEST_F(SceneTest, ThePlayersCarKnocksAPropOver)
+{
+    SetRace(GameModeCareer, RaceKindCircle, 2);
+    OnWorker([] { LoadRaceScene(1); });
+    ASSERT_NE(physicsSimulator, nullptr);
+    int target = -1;
+    for (int i = 0; i < worldPropCount && target < 0; ++i)
+        if (worldProps[i].bodyCount == 1 && worldProps[i].type != 15) target = i;   // a one-body post or sign
+    ASSERT_GE(target, 0);
+    WorldProp& prop = worldProps[target];
+    const neV3 rest = prop.bodies[0]->GetPos();
+    neRigidBody* car = raceCars[0].body;
+    ASSERT_NE(car, nullptr);
+    car->SetPos(prop.position + MakeV3(-1.0f, 6.0f, 0.0f));
+    car->SetVelocity(MakeV3(2.0f, -4.0f, 0.0f));
+    car->SetAngularMomentum(MakeV3(0.0f, 0.0f, 0.0f));
+    bool disturbed = false, sounded = false;
+    for (int step = 0; step < 200; ++step) {
+        physicsSimulator->Advance(2.5f * 0.02f, 4);
+        UpdateWorldProps(2.0f);
+        disturbed |= prop.bodyFlags[0] != 0;
+        sounded |= prop.impactSoundGate < 0.5f;
+    }
+    EXPECT_TRUE(disturbed);
+    EXPECT_TRUE(sounded);
+    EXPECT_EQ(prop.awake, 1);
+    EXPECT_GT((prop.bodies[0]->GetPos() - rest).Length(), 0.5);
+    OnWorker([] { UnloadRaceScene(); });
+    for (int i = 0; i < kMaxWorldProps; ++i) ASSERT_EQ(worldProps[i].bodies[0], nullptr);
 }
 
 TEST_F(SceneTest, UnchangedCarSlotsAreNotLoadedAgain)
