@@ -2,10 +2,12 @@
 // to the worker, so races run but are not drawn.
 #include "render/renderer.h"
 #include "shell/shell.h"
+#include "sim/props.h"
 
 void SetViewportAndProjection(int32_t, int32_t) {}
 
 void RenderRaceFrame()
 {
+    CopyWorldPropsDraw();   // the props' draw copies, taken while the worker waits
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 }
