@@ -24,6 +24,8 @@ constexpr float kWallHeight = 3.0f;
 constexpr float kLampHeight = 8.5f;
 constexpr float kLampPoleOffset = 12.4f;  // from the street centre line
 constexpr float kLampHeadOffset = 10.6f;
+constexpr float kKerbRadius = 12.0f;      // rounded kerbs at the crossings
+constexpr int kArcSegments = 6;
 
 // Layer 1 groups (material = group).
 enum RoadGroup { RoadAsphalt, RoadCrossing, RoadPavement, RoadKerb, RoadGrass, RoadGroups };
@@ -72,6 +74,80 @@ void Wall(Mesh& m, int g, float x0, float z0, float x1, float z1, float y0, floa
     }
 }
 
+// Triangle facing up whatever the order of its corners; uv from x, z per `rep` metres.
+void UpTri(Mesh& m, int g, V3 a, V3 b, V3 c, float rep)
+{
+    if (Cross(b - a, c - a).y < 0)
+        std::swap(b, c);
+    m.AddTri(g, a, b, c, Uv(a.x / rep, -a.z / rep), Uv(b.x / rep, -b.z / rep), Uv(c.x / rep, -c.z / rep));
+}
+
+// The points of a block corner's kerb arc, from the corner's first edge to its second. (cx, cz) is the
+// block corner, (sx, sz) the directions into the block along x and z.
+std::vector<V3> CornerArc(float cx, float cz, float sx, float sz, float y, bool xFirst)
+{
+    const float r = kKerbRadius;
+    std::vector<V3> pts;
+    V3 centre{cx + sx * r, y, cz + sz * r};
+    for (int k = 0; k <= kArcSegments; ++k) {
+        float a = 0.5f * kPi * k / kArcSegments;
+        // From (cx + sx r, cz) to (cx, cz + sz r) when xFirst, else the other way round.
+        float u = xFirst ? a : 0.5f * kPi - a;
+        pts.push_back({centre.x - sx * r * std::sin(u), y, centre.z - sz * r * std::cos(u)});
+    }
+    return pts;
+}
+
+// A city block between the kerb lines x0..x1, z0..z1: pavement ring with rounded corners, kerbs,
+// the asphalt that the rounding leaves at each crossing corner, and the block in the physics mesh.
+void Block(City& c, float x0, float z0, float x1, float z1)
+{
+    const float p = kPavement, y = kKerbHeight, r = kKerbRadius;
+    // Straight pavement strips between the corner arcs.
+    Ground(c.road, RoadPavement, x0 + r, z0, x1 - r, z0 + p, y, 30, 4);
+    Ground(c.road, RoadPavement, x0 + r, z1 - p, x1 - r, z1, y, 30, 4);
+    Ground(c.road, RoadPavement, x0, z0 + r, x0 + p, z1 - r, y, 30, 4);
+    Ground(c.road, RoadPavement, x1 - p, z0 + r, x1, z1 - r, y, 30, 4);
+    // Physics top: the cross of rectangles and the four corner fans.
+    Ground(c.physics, 0, x0 + r, z0, x1 - r, z1, y, 60, 10);
+    Ground(c.physics, 0, x0, z0 + r, x0 + r, z1 - r, y, 60, 10);
+    Ground(c.physics, 0, x1 - r, z0 + r, x1, z1 - r, y, 60, 10);
+    // The outline, walked with the road on the right: z0 edge toward -x, x0 edge toward +z, and so on.
+    struct Corner {
+        float cx, cz, sx, sz;
+        bool xFirst;
+    } corners[4] = {{x0, z0, 1, 1, true}, {x0, z1, 1, -1, false}, {x1, z1, -1, -1, true}, {x1, z0, -1, 1, false}};
+    std::vector<V3> outline;
+    for (const Corner& k : corners) {
+        std::vector<V3> arc = CornerArc(k.cx, k.cz, k.sx, k.sz, y, k.xFirst);
+        V3 lot{k.cx + k.sx * p, y, k.cz + k.sz * p};     // inner corner of the pavement ring
+        V3 centre{k.cx + k.sx * r, y, k.cz + k.sz * r};  // centre of the kerb arc
+        // Pavement corner piece: a fan from the lot corner over the arc and the two strip ends.
+        std::vector<V3> rim;
+        V3 stripEndX{k.cx + k.sx * r, y, k.cz + k.sz * p}, stripEndZ{k.cx + k.sx * p, y, k.cz + k.sz * r};
+        rim.push_back(k.xFirst ? stripEndX : stripEndZ);
+        rim.insert(rim.end(), arc.begin(), arc.end());
+        rim.push_back(k.xFirst ? stripEndZ : stripEndX);
+        for (size_t i = 0; i + 1 < rim.size(); ++i)
+            UpTri(c.road, RoadPavement, lot, rim[i], rim[i + 1], 4);
+        for (size_t i = 0; i + 1 < arc.size(); ++i) {
+            UpTri(c.physics, 0, centre, arc[i], arc[i + 1], 10);
+            // The asphalt between the arc and the square corner of the crossing.
+            V3 a0{arc[i].x, 0, arc[i].z}, a1{arc[i + 1].x, 0, arc[i + 1].z};
+            UpTri(c.road, RoadAsphalt, {k.cx, 0, k.cz}, a0, a1, 22);
+        }
+        outline.insert(outline.end(), arc.begin(), arc.end());
+    }
+    // Kerb faces along the outline, looking onto the road.
+    for (size_t i = 0; i < outline.size(); ++i) {
+        V3 a = outline[i], b = outline[(i + 1) % outline.size()];
+        if (Length(b - a) < 0.01f)
+            continue;
+        Wall(c.road, RoadKerb, a.x, a.z, b.x, b.z, 0, y, 30, 2, 0.3f);
+        Wall(c.physics, 0, a.x, a.z, b.x, b.z, 0, y, 60, 1, 1);
+    }
+}
+
 // ---- streets ----
 
 void BuildStreets(City& c)
@@ -107,27 +183,9 @@ void BuildStreets(City& c)
         }
 
     // Pavements and kerbs around every block, and the outer pavement ring.
-    auto Block = [&](float x0, float z0, float x1, float z1) {
-        const float p = kPavement, y = kKerbHeight;
-        Ground(c.road, RoadPavement, x0, z0, x1, z0 + p, y, 30, 4);
-        Ground(c.road, RoadPavement, x0, z1 - p, x1, z1, y, 30, 4);
-        Ground(c.road, RoadPavement, x0, z0 + p, x0 + p, z1 - p, y, 30, 4);
-        Ground(c.road, RoadPavement, x1 - p, z0 + p, x1, z1 - p, y, 30, 4);
-        // Kerb faces look out of the block, onto the road.
-        Wall(c.road, RoadKerb, x1, z0, x0, z0, 0, y, 30, 2, 0.3f);
-        Wall(c.road, RoadKerb, x0, z1, x1, z1, 0, y, 30, 2, 0.3f);
-        Wall(c.road, RoadKerb, x0, z0, x0, z1, 0, y, 30, 2, 0.3f);
-        Wall(c.road, RoadKerb, x1, z1, x1, z0, 0, y, 30, 2, 0.3f);
-        // Physics: raised block top and its kerbs.
-        Ground(c.physics, 0, x0, z0, x1, z1, y, 60, 10);
-        Wall(c.physics, 0, x1, z0, x0, z0, 0, y, 60, 1, 1);
-        Wall(c.physics, 0, x0, z1, x1, z1, 0, y, 60, 1, 1);
-        Wall(c.physics, 0, x0, z0, x0, z1, 0, y, 60, 1, 1);
-        Wall(c.physics, 0, x1, z1, x1, z0, 0, y, 60, 1, 1);
-    };
     for (int i = 0; i < kStreetLines - 1; ++i)
         for (int j = 0; j < kStreetLines - 1; ++j)
-            Block(StreetX(i) + kRoadHalf, StreetZ(j) + kRoadHalf, StreetX(i + 1) - kRoadHalf, StreetZ(j + 1) - kRoadHalf);
+            Block(c, StreetX(i) + kRoadHalf, StreetZ(j) + kRoadHalf, StreetX(i + 1) - kRoadHalf, StreetZ(j + 1) - kRoadHalf);
 
     // Outer ring: pavement strip outside the outer streets, kerb, then the boundary wall and grass.
     const float ax = StreetX(0) - kRoadHalf, bx = StreetX(kStreetLines - 1) + kRoadHalf;
@@ -605,8 +663,8 @@ bool WriteRace(const std::string& base, int race)
         for (int blk = 0; blk < blocks; ++blk) {
             V3 s0 = a + d * (blk * kBlockPitch);
             // A signal mast at the start of every block on the right, its arm over the road.
-            AddProp(objects, 0, s0 + d * (kRoadHalf + 3) + right * 13.8f, right * -1.0f);
-            for (float along : {24.0f, 56.0f, 72.0f, 114.0f, 130.0f, 172.0f}) {
+            AddProp(objects, 0, s0 + d * (kRoadHalf + kKerbRadius + 3) + right * 13.8f, right * -1.0f);
+            for (float along : {34.0f, 58.0f, 74.0f, 114.0f, 130.0f, 168.0f}) {
                 for (float sideSign : {1.0f, -1.0f}) {
                     ++serial;
                     if ((serial * 7) % 5 == 0)
