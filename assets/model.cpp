@@ -23,6 +23,7 @@ constexpr size_t kVertexRecordSize = 15;
 constexpr size_t kTriangleRecordSize = 70;
 constexpr size_t kMaterialRecordSize = 361;
 constexpr size_t kGroupNameSize = 32;
+constexpr size_t kMinGroupRecordSize = 1 + kGroupNameSize + 2 + 1;  // a group without triangles
 
 // Bounded little-endian reader: every read past the end fails and leaves `ok` false.
 struct Cursor {
@@ -186,6 +187,7 @@ bool DecodeMs3d(const uint8_t* data, size_t size, Model& model) {
 
     // Groups: flags, name, triangle list, material index.
     const int groupCount = in.U16();
+    if (!in.ok || size_t(groupCount) * kMinGroupRecordSize > in.left) return false;
     std::unique_ptr<ModelGroup[]> groups(new ModelGroup[size_t(groupCount)]());
     std::vector<std::unique_ptr<int32_t[]>> groupIndices(static_cast<size_t>(groupCount));
     for (int g = 0; g < groupCount; ++g) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "assets/model.h"
 #include "assets/texture.h"
 #include "gl_context.h"
 #include "image_files.h"
@@ -244,4 +245,31 @@ TEST_F(TextureGl, MenuBmpTexturesInTheirOrder) {
     }
     glDeleteTextures(kMenuBmpTextureCount, menuBmpTextures);
     for (GLuint& name : menuBmpTextures) name = 0;
+}
+
+TEST_F(TextureGl, ModelMaterialTexturesComeFromTheFolderByName) {
+    ASSERT_TRUE(WriteFile("base/a.tga", PlainTga(4, 4, 32)));
+    ASSERT_TRUE(WriteFile("base/a.TGA", PlainTga(4, 4, 32)));  // a TGA behind a capital ending
+    ASSERT_TRUE(WriteFile("base/b.TGA", PlainBmp(4, 4)));      // a BMP behind the same ending
+    Ms3dFile f = Quad(0);
+    const char* names[][2] = {{"a.tga", ""}, {"a.TGA", "b.TGA"}, {"missing.tga", "missing.bmp"}};
+    for (const auto& n : names) {
+        Ms3dMaterial m;
+        m.texture = n[0];
+        m.alphaMap = n[1];
+        f.materials.push_back(m);
+    }
+    const auto bytes = Ms3d(f);
+    Ms3dModel model;
+    ASSERT_TRUE(DecodeMs3d(bytes.data(), bytes.size(), model));
+    model.LoadTextures("base/");
+    EXPECT_NE(model.materials[0].texture, 0u);
+    EXPECT_EQ(model.materials[0].alphaMap, 0u) << "an empty name loads nothing";
+    EXPECT_EQ(model.materials[1].texture, 0u) << "the BMP loader refuses a TGA";
+    EXPECT_NE(model.materials[1].alphaMap, 0u);
+    EXPECT_EQ(model.materials[2].texture, 0u);
+    EXPECT_EQ(model.materials[2].alphaMap, 0u);
+    const GLuint own = model.materials[0].texture;
+    model.Free();  // deletes the material textures with the model
+    EXPECT_FALSE(glIsTexture(own));
 }
