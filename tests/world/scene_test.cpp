@@ -226,6 +226,16 @@ TEST_F(SceneTest, ARaceLoadsItsWorldAndTheUnloadBringsTheGarageBack)
     EXPECT_GT(mainMapModel->triangleCount, 0);
     ASSERT_NE(worldCells, nullptr);
     EXPECT_EQ(worldCells[0].layerGroupCounts[1], mainMapModel->groupCount);
+    EXPECT_EQ(leafCounter, 1023);   // the cell file covers every leaf
+    long triangles[kWorldLayerCount] = {};
+    for (int i = 0; i < kWorldCellCount; ++i)
+        for (int k = 0; k < kWorldLayerCount; ++k)
+            for (int g = 0; g < worldCells[i].layerGroupCounts[k]; ++g) triangles[k] += worldCells[i].layerGroups[k][g].count;
+    EXPECT_GT(triangles[0], 0);   // road
+    EXPECT_GT(triangles[1], 0);   // buildings
+    long listed = 0;
+    for (int i = 0; i < kWorldCellCount; ++i) listed += worldCells[i].propCount;
+    EXPECT_GE(listed, worldPropCount);   // every prop stands in at least one cell
     EXPECT_GT(worldPropCount, 0);
     EXPECT_NE(physicsSimulator, nullptr);
     EXPECT_NE(worldProps[0].bodies[0], nullptr);
