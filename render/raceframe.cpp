@@ -3,11 +3,13 @@
 #include "render/renderer.h"
 #include "shell/shell.h"
 #include "sim/props.h"
+#include "sim/simstep.h"
 
 void SetViewportAndProjection(int32_t, int32_t) {}
 
 void RenderRaceFrame()
 {
     CopyWorldPropsDraw();   // the props' draw copies, taken while the worker waits
+    TakeRaceStatusSnapshot();
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 #include "shell/sound.h"
 #include "sim/physworld.h"
 #include "sim/props.h"
+#include "sim/traffic.h"
 #include "sim/rules.h"
 
 float frameRate = 0.0f;
@@ -91,6 +92,9 @@ void PublishCar(RaceCar& car)
     s.progress = car.progress;
 }
 
+// Traffic drives only in single-player races with the city traffic on.
+bool TrafficRuns() { return cityTraffic > 0; }
+
 void CollectCells(int32_t* list)
 {
     list[kMaxCellList] = 0;
@@ -117,6 +121,8 @@ void StepPhysics()
     if (!(a < kStepCapSeconds)) return;
     raceCars[0].UpdatePlayer(dt100);
     for (int i = 1; i < MaxRaceCars; i++) raceCars[i].UpdateAi(dt100);
+    if (TrafficRuns())
+        for (int k = 0; k < trafficCarCount && k < kTrafficCarRecords; k++) trafficCars[k].Update(dt100);
     physicsSimulator->Advance(kPhysicsTimeScale * a, kPhysicsSubSteps, nullptr);
 }
 
@@ -138,12 +144,16 @@ void SimulateRaceStep()
         }
     }
     StepPhysics();
+    if (TrafficRuns()) UpdateTraffic();
     UpdateWorldProps(dt100);
 
     raceAmbientFade += 0.004f * dt100;
     pointSound.SetGain(std::min(std::max(raceAmbientFade, 0.0f), 1.0f));
 
     for (int i = 0; i < MaxRaceCars; i++) BodyMatrix(raceCars[i].body, *raceCarMatrixSteps[i]);
+    if (TrafficRuns())
+        for (int k = 0; k < kMaxTrafficMatrices && k < trafficCarCount; k++)
+            if (trafficCars[k].body) BodyMatrix(trafficCars[k].body, *trafficCarMatrixSteps[k]);
     for (int i = 0; i < MaxRaceCars; i++) PublishCar(raceCars[i]);
 
     UpdateCamera(0, 0);
