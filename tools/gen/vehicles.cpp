@@ -40,6 +40,16 @@ const Family kFamilies[kCarFamilies] = {
 const int kModelFamily[kCarModels] = {0, 1, 2, 3, 4, 1, 0, 2, 4, 3, 0, 2, 1, 3, 4, 3, 4};
 
 constexpr float kBottomY = -0.60f;
+// The body and lamp models are drawn 0.05 above the car's matrix; glows and exhaust are not.
+constexpr float kBodyLift = 0.05f;
+
+// Exhaust outlets of the race code (x, y, +-z), car frame; the pipes end there.
+const float kOutlets[kCarModels][3] = {
+    {-3.093f, -0.682f, 1.112f}, {-2.882f, -0.685f, 0.859f}, {-3.179f, -0.665f, 0.689f}, {-3.162f, -0.745f, 0.887f},
+    {-3.194f, -0.647f, 0.886f}, {-3.077f, -0.682f, 0.395f}, {-3.135f, -0.609f, 0.843f}, {-3.047f, -0.654f, 0.809f},
+    {-3.047f, -0.699f, 0.854f}, {-3.381f, -0.72f, 0.689f},  {-3.312f, -0.671f, 0.798f}, {-3.244f, -0.636f, 0.784f},
+    {-2.929f, -0.589f, 1.107f}, {-3.176f, -0.709f, 0.801f}, {-3.07f, -0.554f, 0.875f},  {-3.368f, -0.622f, 0.677f},
+    {-3.17f, -0.588f, 0.65f}};
 constexpr float kArchTopY = 0.02f;
 
 float TopY(const Family& f, float x)
@@ -90,6 +100,7 @@ struct CarStyle {
     bool scoop;
     float skirt;  // how far the sills come down
     bool police;
+    int model;
 };
 
 // The lower body loft, the roof and the inner cabin shell into group g of the body mesh.
@@ -185,6 +196,10 @@ void BuildBody(Mesh& m, int g, const Family& f, const CarStyle& st)
     }
     if (st.police)
         m.AddBox(g, {(f.roofFrontX + f.roofRearX) / 2 + 0.2f, f.roofY + 0.08f, 0}, {0.4f, 0.16f, 1.5f}, kLightBar);
+    // Tail pipes ending at the exhaust outlets, from under the rear bumper.
+    const float* o = kOutlets[st.model];
+    for (float s : {1.0f, -1.0f})
+        m.AddBox(g, {o[0] + 0.25f, o[1] - kBodyLift, s * o[2]}, {0.5f, 0.13f, 0.13f}, kChrome);
 }
 
 void BuildGlass(Mesh& m, int g, const Family& f)
@@ -228,7 +243,8 @@ void BuildLamps(Mesh& m, const Family& f)
     int housing = m.AddGroup("housing", mat);
     CarLamps l = LampsOf(f);
     for (float s : {1.0f, -1.0f}) {
-        auto P = [&](int j, float dy) { return V3{l.position[j][0], l.position[j][1] + 0.05f + dy, s * l.position[j][2]}; };
+        // Lenses sit where the glows are drawn, less the lift the lamp model gets.
+        auto P = [&](int j, float dy) { return V3{l.position[j][0], l.position[j][1] - kBodyLift + dy, s * l.position[j][2]}; };
         m.AddBox(head, P(0, 0), {0.08f, 0.2f, 0.46f}, kLensHead);
         m.AddBox(head, P(1, 0), {0.08f, 0.16f, 0.3f}, kLensRed);  // tail lamps glow with the headlights
         m.AddBox(brake, P(2, 0), {0.08f, 0.16f, 0.28f}, kLensRed);
@@ -407,6 +423,7 @@ bool WriteCar(const std::string& base, int model)
     const Family& f = kFamilies[kModelFamily[model]];
     CarStyle st;
     st.police = model >= 15;
+    st.model = model;
     st.paint = st.police ? Rgba{0.05f, 0.1f, 0.35f, 1} : Brighten(cw.paintRed, cw.paintGreen, cw.paintBlue);
     static const Rgba stripes[6] = {{0.95f, 0.95f, 0.95f}, {0.1f, 0.1f, 0.1f}, {0.95f, 0.75f, 0.1f},
                                     {0.9f, 0.15f, 0.1f},   {0.2f, 0.6f, 0.95f}, {0.6f, 0.95f, 0.3f}};
@@ -528,16 +545,18 @@ bool WriteTraffic(const std::string& base, int folder)
     int housing = lamps.AddGroup("housing", lm);
     static const float layouts[2][4][3] = {{{3.05f, 0.4f, 1.0f}, {-4.1f, 0.7f, 1.35f}, {3.05f, 0.5f, 1.15f}, {-4.1f, 0.5f, 1.35f}},
                                            {{4.0f, 0.52f, 1.12f}, {-5.2f, 0.16f, 1.28f}, {4.0f, 0.85f, 1.12f}, {-5.2f, 0.16f, 1.43f}}};
+    // Lenses at the glow points less the model's lift: 0 head, 1 tail, 2 front and 3 rear signal.
     const float fx = f + 0.03f, rx = r - 0.03f;
-    for (float sd : {1.0f, -1.0f}) {
-        lamps.AddBox(head, {fx, layouts[type][0][1] + 0.05f, sd * layouts[type][0][2]}, {0.06f, 0.22f, 0.36f}, kLensHead);
-        lamps.AddBox(head, {rx, layouts[type][1][1] + 0.05f, sd * (w - 0.25f)}, {0.06f, 0.24f, 0.3f}, kLensRed);
-        int sig = sd > 0 ? right : left;
-        lamps.AddBox(sig, {fx, layouts[type][2][1] + 0.3f, sd * (w - 0.12f)}, {0.06f, 0.12f, 0.2f}, kLensHead);
-        lamps.AddBox(sig, {rx, layouts[type][3][1] + 0.35f, sd * (w - 0.12f)}, {0.06f, 0.12f, 0.2f}, kLensHead);
-        lamps.AddBox(housing, {fx - 0.02f, layouts[type][0][1] + 0.05f, sd * layouts[type][0][2]}, {0.04f, 0.3f, 0.46f},
-                     kHousing, 0, false);
-    }
+    const V3 lensSize[4] = {{0.06f, 0.16f, 0.28f}, {0.06f, 0.14f, 0.14f}, {0.06f, 0.1f, 0.12f}, {0.06f, 0.1f, 0.12f}};
+    for (float sd : {1.0f, -1.0f})
+        for (int j = 0; j < 4; ++j) {
+            const float* p = layouts[type][j];
+            V3 at{j % 2 == 0 ? fx : rx, p[1] - kBodyLift, sd * p[2]};
+            int group = j < 2 ? head : (sd > 0 ? right : left);
+            lamps.AddBox(group, at, lensSize[j], j == 1 ? kLensRed : kLensHead);
+            if (j == 0)
+                lamps.AddBox(housing, at + V3{-0.02f, 0, 0}, {0.04f, 0.24f, 0.36f}, kHousing, 0, false);
+        }
 
     bool ok = WriteModel(d + "/car.sbm", body) || Fail(d + "/car.sbm");
     ok = ok && (WriteModel(d + "/glass_car.sbm", glass) || Fail(d + "/glass_car.sbm"));
