@@ -12,11 +12,11 @@ namespace {
 const std::vector<std::vector<std::pair<int, int>>> kLoops = {
     {{2, 2}, {4, 2}, {4, 4}, {2, 4}},
     {{5, 5}, {8, 5}, {8, 7}, {5, 7}},
-    {{1, 1}, {3, 1}, {3, 4}, {1, 4}},
+    {{1, 1}, {4, 1}, {4, 2}, {3, 2}, {3, 4}, {1, 4}},
     {{4, 2}, {7, 2}, {7, 5}, {4, 5}},
-    {{6, 6}, {9, 6}, {9, 9}, {6, 9}},
+    {{6, 6}, {9, 6}, {9, 9}, {8, 9}, {8, 8}, {7, 8}, {7, 9}, {6, 9}},
     {{0, 0}, {5, 0}, {5, 3}, {0, 3}},
-    {{2, 5}, {5, 5}, {5, 10}, {2, 10}},
+    {{2, 4}, {6, 4}, {6, 7}, {4, 7}, {4, 10}, {2, 10}},
     {{5, 0}, {10, 0}, {10, 4}, {5, 4}},
     {{0, 4}, {4, 4}, {4, 7}, {0, 7}},
     {{1, 6}, {8, 6}, {8, 10}, {1, 10}},
@@ -25,14 +25,14 @@ const std::vector<std::vector<std::pair<int, int>>> kLoops = {
     {{1, 1}, {7, 1}, {7, 5}, {5, 5}, {5, 3}, {3, 3}, {3, 5}, {1, 5}},
     {{3, 6}, {9, 6}, {9, 8}, {7, 8}, {7, 10}, {5, 10}, {5, 8}, {3, 8}},
     {{0, 6}, {2, 6}, {2, 5}, {4, 5}, {4, 4}, {6, 4}, {6, 8}, {0, 8}},
-    {{3, 3}, {5, 3}, {5, 6}, {3, 6}},
+    {{3, 2}, {6, 2}, {6, 6}, {5, 6}, {5, 5}, {4, 5}, {4, 6}, {3, 6}},
     {{7, 0}, {9, 0}, {9, 1}, {8, 1}, {8, 3}, {7, 3}},
     {{0, 7}, {3, 7}, {3, 9}, {5, 9}, {5, 10}, {0, 10}},
     {{3, 1}, {5, 1}, {5, 3}, {7, 3}, {7, 5}, {5, 5}, {5, 7}, {3, 7}, {3, 5}, {1, 5}, {1, 3}, {3, 3}},
     {{1, 1}, {3, 1}, {3, 2}, {5, 2}, {5, 3}, {7, 3}, {7, 5}, {1, 5}},
-    {{8, 6}, {10, 6}, {10, 10}, {8, 10}},
-    {{0, 2}, {2, 2}, {2, 6}, {0, 6}},
-    {{0, 8}, {8, 8}, {8, 9}, {0, 9}},
+    {{7, 3}, {10, 3}, {10, 10}, {6, 10}, {6, 8}, {7, 8}},
+    {{0, 2}, {3, 2}, {3, 4}, {2, 4}, {2, 5}, {3, 5}, {3, 7}, {0, 7}},
+    {{0, 8}, {2, 8}, {2, 9}, {4, 9}, {4, 8}, {6, 8}, {6, 9}, {8, 9}, {8, 10}, {0, 10}},
     {{9, 0}, {10, 0}, {10, 9}, {9, 9}},
     {{4, 6}, {8, 6}, {8, 9}, {6, 9}, {6, 8}, {4, 8}},
     {{0, 0}, {2, 0}, {2, 2}, {3, 2}, {3, 0}, {5, 0}, {5, 4}, {0, 4}},
@@ -43,7 +43,8 @@ const std::vector<std::vector<std::pair<int, int>>> kLoops = {
 };
 
 constexpr float kStartFromCorner = 100.0f;  // point 0 stands in the middle of the first block
-constexpr int kCheckpointEvery = 25;
+constexpr int kCheckpointEvery = 20;
+constexpr int kCheckpointShift = 10; // a checkpoint due in a corner moves on to the next straight
 
 }  // namespace
 
@@ -111,8 +112,22 @@ std::vector<vtw::RoutePoint> RaceRoute(int race)
         rp.x = q.x;
         rp.y = kRouteHeight;
         rp.z = q.z;
-        rp.kind = (p % kCheckpointEvery == 0) ? 1 : 0;
         route.push_back(rp);
+    }
+    // Checkpoints of kind 1: point 0 (the start line), then about every 20 points, each on a straight
+    // so that its two marker columns stand on the kerb lines.
+    auto straight = [&](int i) {
+        const vtw::RoutePoint &a = route[(i + count - 1) % count], &b = route[i], &c = route[(i + 1) % count];
+        float h0 = std::atan2(b.z - a.z, b.x - a.x), h1 = std::atan2(c.z - b.z, c.x - b.x);
+        return std::fabs(std::remainder(h1 - h0, 6.2831853f)) < 0.01f;
+    };
+    route[0].kind = 1;
+    for (int due = kCheckpointEvery; due + 4 < count; due += kCheckpointEvery) {
+        int at = due;
+        while (at < due + kCheckpointShift && at < count - 1 && !straight(at))
+            ++at;
+        route[at].kind = 1;
+        due = at;
     }
     return route;
 }
