@@ -5,6 +5,7 @@ set -euo pipefail
 
 VT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VT_BUILD=${VT_BUILD:-$VT_ROOT/build}
+VT_JOBS=${VT_JOBS:-$(nproc)}  # parallel build and test jobs
 
 VT_PACKAGES=(
   build-essential cmake pkg-config
@@ -33,7 +34,7 @@ vt_install_packages() {
 vt_build() {
   local build=$1; shift
   cmake -S "$VT_ROOT" -B "$build" "$@" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "$VT_JOBS"
 }
 
 vt_install_packages "${VT_PACKAGES[@]}"

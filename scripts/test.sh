@@ -4,4 +4,4 @@
 source "$(dirname "$0")/setup.sh"
 vt_build "$VT_BUILD"
 cd "$VT_BUILD"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$VT_JOBS" "$@"
