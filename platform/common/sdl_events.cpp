@@ -12,6 +12,8 @@ int VirtualKeyFromSdl(SDL_Keycode key)
         return 0x30 + static_cast<int>(key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return 0x70 + static_cast<int>(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return 0x61 + static_cast<int>(key - SDLK_KP_1);
     switch (key) {
     case SDLK_LEFT: return 0x25;
     case SDLK_UP: return 0x26;
@@ -42,6 +44,15 @@ int VirtualKeyFromSdl(SDL_Keycode key)
     case SDLK_HOME: return 0x24;
     case SDLK_INSERT: return 0x2D;
     case SDLK_DELETE: return 0x2E;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_PRINTSCREEN: return 0x2C;
+    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
     default: return 0;
     }
 }
