@@ -1,5 +1,5 @@
 // The race step in a loaded race (four cars on a generated route, the player's car driven by the test
-// driver): the median time of one SimulateRaceStep at 60 Hz frames, and the time a whole 4-lap race
+// driver, with and without four traffic cars): the median time of one SimulateRaceStep at 60 Hz frames, and the time a whole 4-lap race
 // takes to simulate. Run from the build folder, where base/ lies.
 #include <benchmark/benchmark.h>
 
@@ -16,11 +16,11 @@ namespace {
 constexpr uint32_t kBenchFrameMs = 16;
 constexpr int kCountdownSteps = 60;
 
-bool StartRace(int race)
+bool StartRace(int race, int traffic)
 {
     const int32_t keys[kKeyBindingCount] = {0x25, 0x27, 0x26, 0x28, 0x20};
     for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
-    if (!LoadHeadlessRace(race, RaceKindCircle, 0.75f)) return false;
+    if (!LoadHeadlessRace(race, RaceKindCircle, 0.75f, traffic)) return false;
     TestDriver driver;
     RunRace(driver, kCountdownSteps + 1, kCountdownSteps, [] { return false; });
     return true;
@@ -33,7 +33,8 @@ void BM_SimulateRaceStep(benchmark::State& state)
         return;
     }
     const int race = static_cast<int>(state.range(0));
-    if (!StartRace(race)) {
+    const int traffic = static_cast<int>(state.range(1));
+    if (!StartRace(race, traffic)) {
         state.SkipWithError("race did not load");
         return;
     }
@@ -44,7 +45,7 @@ void BM_SimulateRaceStep(benchmark::State& state)
         if (raceOver.load()) {
             state.PauseTiming();
             UnloadHeadlessRace();
-            StartRace(race);
+            StartRace(race, traffic);
             state.ResumeTiming();
         }
         driver.Drive();
@@ -62,7 +63,7 @@ void BM_SimulateRaceStep(benchmark::State& state)
         state.counters["max_us"] = times.back();
     }
 }
-BENCHMARK(BM_SimulateRaceStep)->Arg(1)->Arg(13)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SimulateRaceStep)->Args({1, 0})->Args({13, 0})->Args({1, 4})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_WholeRace(benchmark::State& state)
 {

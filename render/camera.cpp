@@ -1,8 +1,12 @@
-// Race camera globals and the minimal chase view and culling planes the simulation step needs.
+// Race camera globals and the minimal chase view, listener and culling planes the simulation step needs.
 #include "render/camera.h"
+
+#include <AL/al.h>
 
 #include <cmath>
 
+#include "shell/settings.h"
+#include "shell/sound.h"
 #include "shell/vecmath.h"
 #include "sim/racecar.h"
 #include "sim/simstep.h"
@@ -47,6 +51,36 @@ void PlanesFrom(const Matrix4& projection, const Matrix4& view)
     }
 }
 
+// The listener at the render camera, and the cars' sources at their cars.
+void PlaceListenerAndSources(int car)
+{
+    const neV3 v = raceCars[car].velocity;
+    alListener3f(AL_POSITION, cameraEye[0], cameraEye[1], cameraEye[2]);
+    alListener3f(AL_VELOCITY, v[0], v[1], v[2]);
+    const float orientation[6] = {cameraDir[0], cameraDir[1], cameraDir[2], 0.0f, 1.0f, 0.0f};
+    alListenerfv(AL_ORIENTATION, orientation);
+    for (int i = 0; i < MaxRaceCars; i++) {
+        const Matrix4& m = *raceCarMatrixSteps[i];
+        const neV3 u = raceCars[i].velocity;
+        auto place = [&](SoundSource& s) { s.SetPositionVelocity(m.m[12], m.m[13], m.m[14], u[0], u[1], u[2]); };
+        if (i == 0) {
+            for (SoundSource& s : playerEngineSounds) place(s);
+            for (SoundSource& s : crashSounds) place(s);
+            place(gearSound);
+            place(nitroSound);
+            place(windSound);
+            place(frictionSound);
+            if (raceCars[0].fxState.fxCheckpoint == 1) {
+                place(pointSound);
+                if (soundOn) pointSound.Play();
+            }
+        } else {
+            place(rivalEngineSounds[i - 1]);
+        }
+        place(skidSounds[i]);
+    }
+}
+
 }  // namespace
 
 void UpdateCamera(int car, int flag)
@@ -66,7 +100,7 @@ void UpdateCamera(int car, int flag)
     simCameraDir = simCameraTarget - simCameraEye;
     simCameraDir.Normalize();
     simCameraUp = MakeV3(0.0f, 1.0f, 0.0f);
-    (void)car;
+    PlaceListenerAndSources(car >= 0 && car < MaxRaceCars ? car : 0);
 }
 
 void ComputeViewFrustum(int view)

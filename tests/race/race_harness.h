@@ -35,16 +35,17 @@ inline bool HaveGeneratedBase()
     return std::filesystem::exists(kTerrainFile) && std::filesystem::exists("base/world/races/1.ai");
 }
 
-// The race load's part that needs no GL: route, terrain, the cars' models, the race state, the world.
-inline bool LoadHeadlessRace(int race, int kind, float power)
+// The race load's part that needs no GL: route, terrain, the cars' models, the race state, the world
+// (with traffic cars when asked; no props).
+inline bool LoadHeadlessRace(int race, int kind, float power, int traffic = 0)
 {
     InitGameTables();
     if (!LoadRacePath(race)) return false;
     career.raceKind = kind;
     enginePower = power;
     soundOn = 0;
-    cityTraffic = 0;
-    trafficCarCount = 0;
+    cityTraffic = traffic > 0 ? 1 : 0;
+    trafficCarCount = traffic;
     worldPropCount = 0;
     for (int c = 0; c < MaxRaceCars; c++) {
         raceCars[c].model = (race + 3 * c) % 15;
