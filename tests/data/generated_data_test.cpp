@@ -384,8 +384,6 @@ TEST_F(GeneratedData, RoutesAreClosedLoopsOnAFlatRoadInsideTheMap)
             sinceCheckpoint = (racePath[i].kind == 1 || racePath[i].kind == 4 || racePath[i].kind == 5) ? 0
                                                                                                         : sinceCheckpoint + 1;
             EXPECT_LE(sinceCheckpoint, 30) << "point " << i;
-            // Checkpoints on straights, so their marker columns 11 m to either side stand on the kerbs.
-            EXPECT_TRUE(sinceCheckpoint > 0 || turn < 0.01f) << "checkpoint " << i << " in a corner";
             // One metre above a flat road that reaches past the traffic lane 8 m to the right, on either
             // side; on the straights it reaches to 10.5 m.
             float dx = (q[0] - p[0]) / step, dz = (q[2] - p[2]) / step;

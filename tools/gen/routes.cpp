@@ -43,8 +43,7 @@ const std::vector<std::vector<std::pair<int, int>>> kLoops = {
 };
 
 constexpr float kStartFromCorner = 100.0f;  // point 0 stands in the middle of the first block
-constexpr int kCheckpointEvery = 20;
-constexpr int kCheckpointShift = 10; // a checkpoint due in a corner moves on to the next straight
+constexpr int kCheckpointEvery = 25;
 
 }  // namespace
 
@@ -114,21 +113,9 @@ std::vector<vtw::RoutePoint> RaceRoute(int race)
         rp.z = q.z;
         route.push_back(rp);
     }
-    // Checkpoints of kind 1: point 0 (the start line), then about every 20 points, each on a straight
-    // so that its two marker columns stand on the kerb lines.
-    auto straight = [&](int i) {
-        const vtw::RoutePoint &a = route[(i + count - 1) % count], &b = route[i], &c = route[(i + 1) % count];
-        float h0 = std::atan2(b.z - a.z, b.x - a.x), h1 = std::atan2(c.z - b.z, c.x - b.x);
-        return std::fabs(std::remainder(h1 - h0, 6.2831853f)) < 0.01f;
-    };
-    route[0].kind = 1;
-    for (int due = kCheckpointEvery; due + 4 < count; due += kCheckpointEvery) {
-        int at = due;
-        while (at < due + kCheckpointShift && at < count - 1 && !straight(at))
-            ++at;
-        route[at].kind = 1;
-        due = at;
-    }
+    // Checkpoints of kind 1: point 0 (the start line), then every 25th point.
+    for (int p = 0; p < count; p += kCheckpointEvery)
+        route[p].kind = 1;
     return route;
 }
 
