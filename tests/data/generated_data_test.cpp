@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/model.h"
+#include "assets/quadtree.h"
 #include "assets/route.h"
 #include "assets/texture.h"
 
@@ -346,11 +347,30 @@ TEST_F(GeneratedData, QuadtreeCellsHoldEachLayerTriangleOnceInTheirOwnSquare)
     for (int k = 0; k < 5; ++k)
         for (int g = 0; g < models[k]->groupCount; ++g)
             EXPECT_EQ(counts[k][g], models[k]->groups[g].triangleCount) << layers[k] << " group " << g;
-    // The first leaves follow the game's numbering.
-    std::vector<uint8_t> head(b.begin() + 4, b.begin() + 12);
-    float first[2];
-    std::memcpy(first, head.data(), 8);
-    EXPECT_EQ(first[0], -1453.125f);
+    // The game's own quadtree reads every triangle into the leaf it was written for.
+    Model* layerModels[kWorldLayerCount];
+    for (int k = 0; k < 5; ++k)
+        layerModels[k] = models[k].get();
+    auto objects = LoadModel("base/world/models/objects1.sbm");
+    BuildWorldQuadtreeFrom(layerModels, objects.get());
+    ASSERT_NE(worldCells, nullptr);
+    EXPECT_EQ(worldCells[0].centre[0], -1453.125f);
+    EXPECT_EQ(worldCells[1].centre[2], -1359.375f);
+    std::vector<std::vector<long>> read(5);
+    long listed = 0;
+    for (int k = 0; k < 5; ++k)
+        read[k].assign(models[k]->groupCount, 0);
+    for (int i = 0; i < kWorldCellCount; ++i) {
+        listed += worldCells[i].propCount;
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_EQ(worldCells[i].layerGroupCounts[k], models[k]->groupCount);
+            for (int g = 0; g < models[k]->groupCount; ++g)
+                read[k][g] += worldCells[i].layerGroups[k][g].count;
+        }
+    }
+    EXPECT_EQ(read, counts);
+    EXPECT_GE(listed, objects->triangleCount);
+    FreeWorldQuadtree();
 }
 
 TEST_F(GeneratedData, RoutesAreClosedLoopsOnAFlatRoadInsideTheMap)

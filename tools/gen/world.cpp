@@ -24,6 +24,7 @@ constexpr float kWallHeight = 3.0f;
 constexpr float kLampHeight = 8.5f;
 constexpr float kLampPoleOffset = 12.4f;  // from the street centre line
 constexpr float kLampHeadOffset = 10.6f;
+constexpr float kShopHeight = 4.0f;       // ground-floor shop fronts
 constexpr float kKerbRadius = 12.0f;      // rounded kerbs at the crossings
 constexpr int kArcSegments = 6;
 
@@ -31,7 +32,7 @@ constexpr int kArcSegments = 6;
 enum RoadGroup { RoadAsphalt, RoadCrossing, RoadPavement, RoadKerb, RoadGrass, RoadGroups };
 // Layer 2 and 4 groups.
 constexpr int kFacades = 6;
-enum MapGroup { MapRoof = kFacades, MapWall, MapMetal, MapShop, MapGroups };
+enum MapGroup { MapRoof = kFacades, MapWall, MapMetal, MapLamp, MapShop, MapGroups };
 // Layer 3 and 5 groups.
 enum GreenGroup { GreenTree, GreenFence, GreenHedge, GreenGroups };
 
@@ -60,7 +61,7 @@ void Ground(Mesh& m, int g, float x0, float z0, float x1, float z1, float y, flo
 // Vertical wall from (x0,z0) to (x1,z1), facing to the right of that direction (x forward, z right),
 // split along its length into pieces of at most `tile`; s per `sRep` metres, t per `tRep` metres.
 void Wall(Mesh& m, int g, float x0, float z0, float x1, float z1, float y0, float y1, float tile, float sRep,
-          float tRep, float sOffset = 0)
+          float tRep, float sOffset = 0, float tFrom = 0)
 {
     float len = std::hypot(x1 - x0, z1 - z0);
     int n = std::max(1, int(std::ceil(len / tile)));
@@ -69,8 +70,8 @@ void Wall(Mesh& m, int g, float x0, float z0, float x1, float z1, float y0, floa
         V3 a{x0 + (x1 - x0) * k0, y0, z0 + (z1 - z0) * k0}, b{x0 + (x1 - x0) * k1, y0, z0 + (z1 - z0) * k1};
         float s0 = sOffset + len * k0 / sRep, s1 = sOffset + len * k1 / sRep;
         // Normal = d x up: the right-hand side when walking from (x0, z0) to (x1, z1).
-        m.AddQuad(g, a, b, {b.x, y1, b.z}, {a.x, y1, a.z}, Uv(s0, y0 / tRep), Uv(s1, y0 / tRep), Uv(s1, y1 / tRep),
-                  Uv(s0, y1 / tRep));
+        float t0 = (y0 - tFrom) / tRep, t1 = (y1 - tFrom) / tRep;
+        m.AddQuad(g, a, b, {b.x, y1, b.z}, {a.x, y1, a.z}, Uv(s0, t0), Uv(s1, t0), Uv(s1, t1), Uv(s0, t1));
     }
 }
 
@@ -250,12 +251,14 @@ void Tree(Mesh& m, int g, V3 base, float height, float width, float turn)
 
 void Building(City& c, float x0, float z0, float x1, float z1, float height, int facade)
 {
-    const float y = kKerbHeight, top = y + height;
-    // Facade texture: one tile = 2 windows (8 m) by 2 floors (7 m).
-    Wall(c.map, facade, x1, z0, x0, z0, y, top, 60, 8, 7);
-    Wall(c.map, facade, x0, z1, x1, z1, y, top, 60, 8, 7);
-    Wall(c.map, facade, x0, z0, x0, z1, y, top, 60, 8, 7);
-    Wall(c.map, facade, x1, z1, x1, z0, y, top, 60, 8, 7);
+    const float y = kKerbHeight, top = y + height, shops = y + kShopHeight;
+    // Shop fronts on the ground floor (one tile = 8 m by 4 m), then the facade: one tile = 2 windows
+    // (8 m) by 2 floors (7 m), the floors counted from the top of the shops.
+    const float sides[4][4] = {{x1, z0, x0, z0}, {x0, z1, x1, z1}, {x0, z0, x0, z1}, {x1, z1, x1, z0}};
+    for (const auto& w : sides) {
+        Wall(c.map, MapShop, w[0], w[1], w[2], w[3], y, shops, 60, 8, kShopHeight, 0, y);
+        Wall(c.map, facade, w[0], w[1], w[2], w[3], shops, top, 60, 8, 7, 0, shops);
+    }
     Ground(c.map, MapRoof, x0, z0, x1, z1, top, 60, 10);
     for (Mesh* m : {&c.physics}) {
         Wall(*m, 0, x1, z0, x0, z0, y, top, 60, 1, 1);
@@ -369,7 +372,7 @@ void Lamp(City& c, V3 pole, V3 towardRoad)
     float armLen = kLampPoleOffset - kLampHeadOffset + 0.2f;
     V3 armSize = std::fabs(towardRoad.x) > 0.5f ? V3{armLen, 0.14f, 0.14f} : V3{0.14f, 0.14f, armLen};
     c.addMap.AddBox(MapMetal, {mid.x, head.y + 0.15f, mid.z}, armSize, metal, 0, false);
-    c.addMap.AddBox(MapShop, {head.x, head.y + 0.05f, head.z}, {0.7f, 0.2f, 0.7f}, {0.9f, 0.9f, 1, 1});
+    c.addMap.AddBox(MapLamp, {head.x, head.y + 0.05f, head.z}, {0.7f, 0.2f, 0.7f}, {0.9f, 0.9f, 1, 1});
     // Physics: the pole.
     c.physics.AddBox(0, {pole.x, kKerbHeight + kLampHeight / 2, pole.z}, {0.22f, kLampHeight, 0.22f}, metal, 0, false);
     c.lampHeads.push_back(head);
@@ -492,6 +495,26 @@ vtw::Image Facade(int style)
     return im;
 }
 
+vtw::Image ShopFront()
+{
+    // 8 m of shop front by 4 m: a fascia with a name, a window and a door, an awning over them.
+    vtw::Image im(256, 128, 3);
+    Fill(im, {0.3f, 0.28f, 0.26f});
+    static const char* names[4] = {"CAFE", "BAKERY", "MARKET", "BOOKS"};
+    static const Rgba fascia[4] = {{0.6f, 0.15f, 0.1f}, {0.15f, 0.35f, 0.6f}, {0.15f, 0.45f, 0.2f}, {0.5f, 0.4f, 0.1f}};
+    for (int k = 0; k < 2; ++k) {
+        float x0 = k * 128.0f;
+        FillRect(im, x0 + 4, 6, x0 + 124, 28, fascia[(k * 3 + 1) % 4]);
+        DrawText(im, names[(k * 3 + 1) % 4], x0 + 64, 24, 16, {0.95f, 0.92f, 0.85f}, 1);
+        for (int s = 0; s < 8; ++s)
+            FillRect(im, x0 + 4 + s * 15, 28, x0 + 11 + s * 15, 38, s % 2 ? Rgba{0.9f, 0.9f, 0.85f} : fascia[(k * 3 + 1) % 4]);
+        GradientRect(im, x0 + 8, 44, x0 + 86, 122, {0.5f, 0.6f, 0.65f}, {0.75f, 0.65f, 0.45f});  // lit window
+        FillRect(im, x0 + 94, 48, x0 + 120, 128, {0.2f, 0.14f, 0.1f});                               // door
+        FrameRect(im, x0 + 6, 42, x0 + 88, 124, 2, {0.15f, 0.15f, 0.15f});
+    }
+    return im;
+}
+
 vtw::Image TreeTexture()
 {
     vtw::Image im(256, 256, 4);
@@ -556,6 +579,7 @@ bool WriteWorldTextures(const std::string& base)
     vtw::Image metal(64, 64, 3);
     GradientRect(metal, 0, 0, 64, 64, {0.45f, 0.47f, 0.5f}, {0.25f, 0.26f, 0.28f});
     ok = ok && SaveTga(d + "metal.tga", metal);
+    ok = ok && SaveTga(d + "shop.tga", ShopFront());
     vtw::Image lampGlass(64, 64, 3);
     Fill(lampGlass, {1.0f, 0.95f, 0.8f});
     ok = ok && SaveTga(d + "lamp.tga", lampGlass);
@@ -581,6 +605,7 @@ void SetUpLayers(City& c)
         m->AddGroup("wall", m->AddMaterial("wall", "wall.tga", ""));
         m->AddGroup("metal", m->AddMaterial("metal", "metal.tga", ""));
         m->AddGroup("lamp", m->AddMaterial("lamp", "lamp.tga", ""));
+        m->AddGroup("shop", m->AddMaterial("shop", "shop.tga", ""));
     }
     for (Mesh* m : {&c.green, &c.addGreen}) {
         m->AddGroup("tree", m->AddMaterial("tree", "tree.tga", ""));
