@@ -59,6 +59,20 @@ inline bool LoadHeadlessRace(int race, int kind, float power, int traffic = 0)
     racePhaseTimer = 7.0f;
     raceTimeUp = 0;
     netHostState = -1;
+    // The process-wide driving state as at program start, so a race runs the same in any process.
+    stepSeconds = 0.0f;
+    aiWobblePhase = 0.0f;
+    playerShiftTimer = 0.0f;
+    engineVolume = kMinEngineVolume;
+    playerUpsideDownTimer = 0.0f;
+    for (int c = 0; c < MaxRaceCars; c++) {
+        RaceCar& car = raceCars[c];
+        car.gear = 0;
+        car.braking = car.reverseEngaged = car.aiReversing = 0;
+        car.aiReverseTimer = car.bumpTimer = car.respawnCooldown = car.crashGain = car.backfire = 0.0f;
+        car.rpm = car.targetRpm = car.throttle = 0.0f;
+    }
+    SeedGameRand(9);
     physicsModel = new Ms3dModel();
     if (!physicsModel->Load(kTerrainFile)) return false;
     CreatePhysicsWorld();

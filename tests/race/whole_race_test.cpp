@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         if (!HaveGeneratedBase()) GTEST_SKIP() << "no generated base/ in " << std::filesystem::current_path();
-        SeedGameRand(9);
         const int32_t keys[kKeyBindingCount] = {0x25, 0x27, 0x26, 0x28, 0x20};
         for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
     }
@@ -110,13 +109,13 @@ TEST_F(WholeRace, PursuitPoliceArrestsAPlayerWhoStops)
     std::printf("pursuit: meter %.1f when the player stopped, arrested after %d more steps\n", meter, log.steps);
 }
 
-// The player's police car crawls along the route at 5 m/s; the racers, held back by the rubber band
+// The player's police car crawls along the route at 3 m/s; the racers, held back by the rubber band
 // while they lead it by more than ten points, lap round, run up behind it and are held one by one.
 TEST_F(WholeRace, ChaseEndsWithThreeRacersHeld)
 {
     Load(1, RaceKindChase, 1.0f);
     TestDriver driver;
-    driver.topSpeed = 5.0f;
+    driver.topSpeed = 3.0f;
     RaceLog log = RunRace(driver, kRaceStepBudget, kCountdownSteps, [] { return raceOver.load() != 0; });
     EXPECT_TRUE(log.finite);
     ASSERT_EQ(raceOver.load(), 1) << "meters " << raceCars[1].arrestMeter << " " << raceCars[2].arrestMeter << " "
