@@ -1,6 +1,7 @@
 // The numbered textures: base/textures/tex00..60.tga and tex00..50.bmp (the glyph sheets come from fonts.cpp).
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -400,7 +401,7 @@ Image PropAtlas()
         auto [x, y] = cell(cx, cy);
         FillRect(im, x, y, x + 128, y + 128, {0.9f, 0.9f, 0.9f});
         FillRect(im, x + 6, y + 6, x + 122, y + 122, bg);
-        DrawText(im, text, x + 64, y + 80, text[1] ? 34 : 60, fg, 1);
+        DrawText(im, text, x + 64, y + 80, text[1] ? (std::strlen(text) > 4 ? 26 : 34) : 60, fg, 1);
     };
     sign(0, 1, {0.8f, 0.1f, 0.1f}, "STOP", kWhite);
     sign(1, 1, {0.1f, 0.3f, 0.75f}, "P", kWhite);
@@ -409,7 +410,8 @@ Image PropAtlas()
         FillRect(im, x, y, x + 128, y + 128, {0.95f, 0.95f, 0.95f});
         FillPolygon(im, {x + 64, y + 10, x + 120, y + 112, x + 8, y + 112}, {0.85f, 0.1f, 0.1f});
         FillPolygon(im, {x + 64, y + 32, x + 100, y + 100, x + 28, y + 100}, {0.95f, 0.95f, 0.95f});
-        FillRect(im, x + 60, y + 50, x + 68, y + 82, kBlack);
+        FillRect(im, x + 60, y + 50, x + 68, y + 80, kBlack);
+        FillRect(im, x + 60, y + 86, x + 68, y + 94, kBlack);
     }
     {
         auto [x, y] = cell(3, 1);
@@ -427,12 +429,16 @@ Image PropAtlas()
     sign(1, 3, {0.1f, 0.35f, 0.7f}, "BUS", kWhite);
     fill(2, 3, {0.15f, 0.5f, 0.2f}, {0.08f, 0.3f, 0.1f});
     {
-        auto [x, y] = cell(3, 3);
-        FillRect(im, x, y, x + 128, y + 128, kWhite);
+        // Red and white barrier stripes, drawn on their own so they stay inside the cell.
+        Image stripes(128, 128, 3);
+        Fill(stripes, kWhite);
         for (int k = -4; k < 8; ++k)
-            FillPolygon(im, {x + k * 32.0f, y + 128, x + k * 32.0f + 16, y + 128, x + k * 32.0f + 144, y,
-                                      x + k * 32.0f + 128, y}, {0.85f, 0.1f, 0.1f});
-        FillRect(im, x + 128, y, x + 256, y + 128, kBlack);  // clip the stripes at the cell edge
+            FillPolygon(stripes, {k * 32.0f, 128, k * 32.0f + 16, 128, k * 32.0f + 144, 0, k * 32.0f + 128, 0},
+                        {0.85f, 0.1f, 0.1f});
+        auto [x, y] = cell(3, 3);
+        for (int yy = 0; yy < 128; ++yy)
+            for (int xx = 0; xx < 128; ++xx)
+                Put(im, int(x) + xx, int(y) + yy, Get(stripes, xx, yy));
     }
     return im;
 }
