@@ -2,6 +2,9 @@
 // clock, scripted events, and a window that is either real (SDL, for GL tests under Xvfb) or none.
 #include "platform/common/common.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -33,6 +36,19 @@ int fakeContextsMade = 0;
 bool Fails(const char* step)
 {
     return failStep == step;
+}
+
+// Keeps every library loaded so far (the GL driver among them) until the process ends, so the
+// leak check at exit can still name the library that made an allocation.
+void PinLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 }  // namespace
@@ -145,7 +161,10 @@ SysWindowResult SysCreateWindow(const char* title, int width, int height, bool f
         fakeWindow = true;
         return SysWindowResult::Ok;
     }
-    return plat::VideoCreateWindow(title, width, height, fullscreen && !haveModeOverride, format);
+    const SysWindowResult result =
+        plat::VideoCreateWindow(title, width, height, fullscreen && !haveModeOverride, format);
+    PinLoadedLibraries();
+    return result;
 }
 
 bool SysDestroyWindow()
@@ -196,7 +215,10 @@ SysGlContext SysCreateGlContext(bool share)
             return nullptr;
         return &fakeContexts[(fakeContextsMade++) & 1];
     }
-    return plat::VideoCreateGlContext(share);
+    SysGlContext context = plat::VideoCreateGlContext(share);
+    if (context)
+        PinLoadedLibraries();
+    return context;
 }
 
 bool SysMakeCurrent(SysGlContext context)
