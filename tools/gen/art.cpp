@@ -208,11 +208,9 @@ void RadialAlpha(vtw::Image& im, float cx, float cy, float rx, float ry, float p
         }
 }
 
-const char* FontPath(bool bold, bool condensed)
+const char* FontPath(bool bold)
 {
-    if (condensed)
-        return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
-                    : "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+    // Both come with fonts-dejavu-core, which the set-up script installs.
     return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                 : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
@@ -226,8 +224,8 @@ static FT_Face TextFace(bool bold)
         std::exit(1);
     }
     FT_Face& f = faces[bold ? 1 : 0];
-    if (!f && FT_New_Face(library, FontPath(bold, false), 0, &f) != 0) {
-        std::fprintf(stderr, "vortaline_datagen: cannot open %s\n", FontPath(bold, false));
+    if (!f && FT_New_Face(library, FontPath(bold), 0, &f) != 0) {
+        std::fprintf(stderr, "vortaline_datagen: cannot open %s\n", FontPath(bold));
         std::exit(1);
     }
     return f;

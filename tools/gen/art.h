@@ -56,6 +56,6 @@ bool SaveTga(const std::string& path, const vtw::Image& im);
 bool SaveBmp(const std::string& path, const vtw::Image& im);
 
 // FreeType font files used by the generator.
-const char* FontPath(bool bold, bool condensed);
+const char* FontPath(bool bold);
 
 }  // namespace gen

@@ -96,8 +96,8 @@ bool MakeFont(const std::string& base, const FontSpec& f)
 
 bool GenerateFonts(const std::string& base)
 {
-    const FontSpec font1{FontPath(true, true), 32, 22, 0.22f, 18, 22, "tex00.tga", "font1.ini", "font1.ini"};
-    const FontSpec font2{FontPath(true, false), 64, 40, 0.29f, 22, 30, "tex03.tga", "font2.ini", "font2.ini"};
+    const FontSpec font1{FontPath(true), 32, 21, 0.22f, 18, 22, "tex00.tga", "font1.ini", "font1.ini"};
+    const FontSpec font2{FontPath(true), 64, 40, 0.29f, 22, 30, "tex03.tga", "font2.ini", "font2.ini"};
     return MakeFont(base, font1) && MakeFont(base, font2);
 }
 

@@ -217,7 +217,8 @@ Image KeyIcons()
 
 Image Medals()
 {
-    Image im = Rgba4(512, 128, {0, 0, 0, 0});
+    // Drawn without blending: each cell sits on an opaque dark panel.
+    Image im = Rgba4(512, 128, kPanel);
     const Rgba colours[4] = {{1, 0.82f, 0.2f}, {0.8f, 0.82f, 0.86f}, {0.8f, 0.5f, 0.25f}, {0.35f, 0.35f, 0.38f}};
     const char* labels[4] = {"1", "2", "3", "-"};
     for (int k = 0; k < 4; ++k) {
