@@ -128,6 +128,7 @@ void StepPhysics()
 
 void SimulateRaceStep()
 {
+    if (!physicsSimulator) return;   // no race world: nothing to step
     UpdateFrameClock();
     frameRate = 1.0f / frameSeconds.load();
     stepDt100 = dt100;
@@ -164,7 +165,7 @@ void SimulateRaceStep()
 
     ComputeViewFrustum(0);
     CollectCells(simVisibleCells);
-    const int visible = std::min<int>(simVisibleCells[kMaxCellList], kMaxCellList);
+    const int visible = std::clamp<int>(simVisibleCells[kMaxCellList], 0, kMaxCellList);
     for (int k = 0; k < visible; k++) {
         int cell = simVisibleCells[k];
         float dx = 0.0f, dz = 0.0f;
@@ -179,7 +180,7 @@ void SimulateRaceStep()
 
     ComputeViewFrustum(1);
     CollectCells(simReflectionCells);
-    const int reflected = std::min<int>(simReflectionCells[kMaxCellList], kMaxCellList);
+    const int reflected = std::clamp<int>(simReflectionCells[kMaxCellList], 0, kMaxCellList);
     std::memcpy(stepReflectionCells, simReflectionCells, sizeof(int32_t) * reflected);
     stepReflectionCellCount = reflected;
 }

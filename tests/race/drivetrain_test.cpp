@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/drivetrain.h"
+#include "sim/racecar.h"
 
 TEST(Gearbox, ShiftsUpAndDownAtTheThresholds)
 {
@@ -109,4 +110,32 @@ TEST(CarSounds, SkidLevelFromSliding)
     EXPECT_FLOAT_EQ(SkidFromSliding(0.01f, 0.0f, 20.0f, 2.0f), 0.0f);
     EXPECT_FLOAT_EQ(HumanBrakeGlow(0.5f, 1.0f, 4.0f, 1.0f), 0.508f);
     EXPECT_FLOAT_EQ(HumanBrakeGlow(0.5f, 1.0f, 3.0f, 1.0f), 0.496f);
+}
+
+TEST(CarEffects, ExhaustFlameSmokeAndDustIntoTheEffectBlock)
+{
+    RaceCar car;
+    car.index = 1;
+    car.backfire = 2.0f;
+    ApplyCarEffects(car, 1.0f);
+    EXPECT_FLOAT_EQ(car.fxState.fxFireAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(car.fxState.fxFireColour[1], 0.25f);   // orange
+    EXPECT_FLOAT_EQ(car.fxState.fxSmokeAlpha, 2.0f);
+    EXPECT_EQ(car.fxState.fxFireOn, 1);
+    EXPECT_EQ(car.fxState.fxSmokeOn, 1);
+    EXPECT_EQ(car.fxState.fxDustA, 0);
+    EXPECT_EQ(car.fxState.fxDustB, 0);
+
+    ApplyCarEffects(car, 1.35f);   // nitro burning: a green flame at full alpha
+    EXPECT_FLOAT_EQ(car.fxState.fxFireAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(car.fxState.fxFireColour[0], 0.1f);
+    EXPECT_FLOAT_EQ(car.fxState.fxFireColour[1], 0.9f);
+
+    car.skidLevel = 0.6f;
+    car.wheelspinLevel = 0.7f;
+    ApplyCarEffects(car, 1.0f);
+    ApplySkidSound(car);
+    EXPECT_EQ(car.fxState.fxDustA, 1);
+    EXPECT_EQ(car.fxState.fxDustB, 1);
+    EXPECT_FLOAT_EQ(car.fxState.fxSkidGain, 1.0f);
 }
