@@ -420,7 +420,18 @@ bool WriteCar(const std::string& base, int model)
     vtw::CarWords cat[vtw::kCatalogueCars];
     vtw::DefaultCarCatalogue(cat);
     const vtw::CarWords& cw = cat[model];
-    const Family& f = kFamilies[kModelFamily[model]];
+    // Models of one family share nose, tail and lamps (one lamp layout) but not the cabin.
+    Family f = kFamilies[kModelFamily[model]];
+    int variant = 0;
+    for (int m = 0; m < model; ++m)
+        variant += kModelFamily[m] == kModelFamily[model];
+    static const float roofUp[4] = {0, 0.05f, -0.05f, 0.07f}, cabinMove[4] = {0, -0.18f, 0.12f, -0.06f};
+    static const float roofLonger[4] = {0, 0.25f, -0.2f, 0.1f}, roofWider[4] = {0, 0.03f, -0.04f, 0.02f};
+    f.roofY += roofUp[variant % 4];
+    f.cabinFrontX += cabinMove[variant % 4];
+    f.roofFrontX += cabinMove[variant % 4];
+    f.roofRearX -= roofLonger[variant % 4];
+    f.roofHalf += roofWider[variant % 4];
     CarStyle st;
     st.police = model >= 15;
     st.model = model;
