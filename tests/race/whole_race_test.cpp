@@ -1,5 +1,5 @@
-// Whole races on the generated base/ with a fixed frame clock: circuit races driven by the test
-// driver, the three rivals on every route, a pursuit arrest and a chase with three holds.
+// Whole races on the generated base/ with a fixed frame clock: circuit and speed-trap races driven by
+// the test driver, the three rivals on every route, a pursuit arrest and a chase with three holds.
 #include <gtest/gtest.h>
 
 #include "race_harness.h"
@@ -62,6 +62,26 @@ TEST_F(WholeRace, CircuitRaceFinishesWithFourLaps)
         UnloadHeadlessRace();
         loaded = false;
     }
+}
+
+// A speed-trap race: every checkpoint scores the car's speed; the race still ends with four laps.
+TEST_F(WholeRace, SpeedTrapRaceScoresEveryCheckpoint)
+{
+    Load(1, RaceKindSpeed, 0.75f);
+    TestDriver driver;
+    RaceLog log = RunRace(driver, kRaceStepBudget, kCountdownSteps, [] { return raceOver.load() != 0; });
+    EXPECT_TRUE(log.finite);
+    ASSERT_EQ(raceOver.load(), 1);
+    int checkpoints = 0;
+    for (int i = 1; i <= racePathLastIndex; i++) checkpoints += IsCheckpointKind(racePath[i].kind);
+    const RaceCar& player = raceCars[0];
+    EXPECT_EQ(player.trapCount, 1 + kRaceLaps * (checkpoints + 1));   // the start pass scores 0
+    EXPECT_GT(player.trapBest, TrapScore(15.0f, false));
+    EXPECT_EQ(player.trapAverage, player.trapSum / player.trapCount);
+    EXPECT_LE(player.trapAverage, player.trapBest);
+    for (int c = 1; c < MaxRaceCars; c++) EXPECT_GT(raceCars[c].trapCount, checkpoints) << "rival " << c;
+    EXPECT_EQ(raceStatusStep[0].trapBest, player.trapBest);
+    std::printf("speed trap: best %d, average %d over %d traps\n", player.trapBest, player.trapAverage, player.trapCount);
 }
 
 // The rivals finish their four laps on every route without getting stuck for good.
