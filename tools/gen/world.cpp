@@ -324,6 +324,12 @@ void BuildBlocks(City& c)
                         for (int k = 0; k < 6; ++k)
                             Tree(c.green, GreenTree, {px0 + 8 + Rand01() * (plot - 16), y, pz0 + 8 + Rand01() * (plot - 16)},
                                  7 + Rand01() * 5, 5 + Rand01() * 3, Rand01() * kPi);
+                        // A low hedge round the lawn, seen from near by only.
+                        const float e = 2.0f;
+                        Wall(c.addGreen, GreenHedge, px0 + e, pz0 + e, px1 - e, pz0 + e, y, y + 1.1f, 8, 4, 1.1f);
+                        Wall(c.addGreen, GreenHedge, px1 - e, pz0 + e, px1 - e, pz1 - e, y, y + 1.1f, 8, 4, 1.1f);
+                        Wall(c.addGreen, GreenHedge, px1 - e, pz1 - e, px0 + e, pz1 - e, y, y + 1.1f, 8, 4, 1.1f);
+                        Wall(c.addGreen, GreenHedge, px0 + e, pz1 - e, px0 + e, pz0 + e, y, y + 1.1f, 8, 4, 1.1f);
                         continue;
                     }
                     float floors = 3 + std::floor(Rand01() * (4 + 14 * downtown));
