@@ -1,5 +1,6 @@
 // The race frame and the viewport set-up. Not built yet: the race frame only hands the turn back
 // to the worker, so races run but are not drawn.
+#include "render/exhaust.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
 #include "sim/props.h"
@@ -11,5 +12,6 @@ void RenderRaceFrame()
 {
     CopyWorldPropsDraw();   // the props' draw copies, taken while the worker waits
     TakeRaceStatusSnapshot();
+    TakeExhaustSnapshot();  // the exhaust's car values and emission strengths
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 }
