@@ -24,14 +24,6 @@ int Mesh::AddGroup(const std::string& name, int material)
     return int(groups.size()) - 1;
 }
 
-size_t Mesh::TriangleCount() const
-{
-    size_t n = 0;
-    for (const auto& g : groups)
-        n += g.size();
-    return n;
-}
-
 void Mesh::AddTri(int g, V3 a, V3 b, V3 c, UV ua, UV ub, UV uc)
 {
     Tri t;
@@ -77,12 +69,6 @@ void Mesh::AddBox(int g, V3 c, V3 size, UvRect r, float yaw, bool bottom)
     AddQuad(g, P(-hx, hy, hz), P(hx, hy, hz), P(hx, hy, -hz), P(-hx, hy, -hz), a, b, d, e);
     if (bottom)
         AddQuad(g, P(-hx, -hy, -hz), P(hx, -hy, -hz), P(hx, -hy, hz), P(-hx, -hy, hz), a, b, d, e);
-}
-
-void Mesh::Append(int g, const Mesh& other)
-{
-    for (const auto& og : other.groups)
-        groups[g].insert(groups[g].end(), og.begin(), og.end());
 }
 
 bool ToMs3d(const Mesh& mesh, vtw::Ms3dModelData& out)

@@ -47,7 +47,6 @@ struct Mesh {
 
     int AddMaterial(const std::string& name, const std::string& texture, const std::string& alphaMap);
     int AddGroup(const std::string& name, int material);
-    size_t TriangleCount() const;
 
     void AddTri(int g, V3 a, V3 b, V3 c, UV ua, UV ub, UV uc);
     // Corners counter-clockwise seen from the front; uv per corner.
@@ -55,8 +54,6 @@ struct Mesh {
     // Axis-aligned box (before the optional yaw about its centre), faces outward, each face mapped
     // once onto the rect; bottom = false leaves the face that looks down out.
     void AddBox(int g, V3 centre, V3 size, UvRect rect, float yaw = 0.0f, bool bottom = true);
-    // Appends another mesh's groups into this one's group g (all of them).
-    void Append(int g, const Mesh& other);
 };
 
 // Exports with vertices shared by equal positions. Returns false when a count does not fit the format.

@@ -17,11 +17,6 @@ const UvRect kStop = Cell(0, 1), kParking = Cell(1, 1), kWarning = Cell(2, 1), k
 const UvRect kAdSale = Cell(0, 2), kAdCafe = Cell(1, 2), kAdRadio = Cell(2, 2), kDirection = Cell(3, 2);
 const UvRect kGlass = Cell(0, 3), kBus = Cell(1, 3), kGreenPlastic = Cell(2, 3), kStripes = Cell(3, 3);
 
-struct Box {
-    V3 centre, size;
-    UvRect rect;
-};
-
 // A sign board: the face texture on both big faces, metal edges.
 void Board(Mesh& m, int g, V3 c, V3 size, UvRect face)
 {

@@ -311,7 +311,6 @@ bool GenerateSounds(const std::string& base)
     ok = ok && Mono(s + "st2.wav", squeal(760, 22));
 
     ok = ok && Mono(s + "point.wav", Normalized(Clean(Mix({{Tone(0.5f, 1318.5f, 0.15f), 0.7f},
-                                                           {Silence(0.0f), 0.0f},
                                                            {Tone(0.5f, 1975.5f, 0.2f), 0.5f}})), 0.8f));
     ok = ok && Mono(s + "gear.wav", Normalized(Clean(Mix({{Crash(0.15f, 120, 4000, 31), 0.6f},
                                                           {Tone(0.15f, 240, 0.03f, 0.8f), 0.6f}})), 0.7f));
