@@ -1,4 +1,5 @@
 // The showroom behind the menus (base/garage/): a glass hall round the turntable, trees outside.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/gen/art.h"
@@ -61,15 +62,20 @@ bool GenerateGarage(const std::string& base)
             hall.AddQuad(ceiling, {x0, kCeiling, z0}, {x1, kCeiling, z0}, {x1, kCeiling, z1}, {x0, kCeiling, z1},
                          {x0 / 5.5f, z0 / 5.5f}, {x1 / 5.5f, z0 / 5.5f}, {x1 / 5.5f, z1 / 5.5f}, {x0 / 5.5f, z1 / 5.5f});
         }
-    // Lawn round the hall.
-    for (int i = -3; i < 3; ++i)
-        for (int j = -3; j < 3; ++j) {
-            float x0 = i * 30.0f, x1 = x0 + 30, z0 = j * 30.0f, z1 = z0 + 30;
-            if (std::fabs(x0 + 15) < kHalf && std::fabs(z0 + 15) < kHalf)
-                continue;
-            hall.AddQuad(outside, {x0, kFloorY - 0.05f, z1}, {x1, kFloorY - 0.05f, z1}, {x1, kFloorY - 0.05f, z0},
-                         {x0, kFloorY - 0.05f, z0}, {x0 / 8, -z1 / 8}, {x1 / 8, -z1 / 8}, {x1 / 8, -z0 / 8}, {x0 / 8, -z0 / 8});
-        }
+    // Lawn round the hall: four strips from the walls out to 90 m, in tiles of at most 30 m.
+    const float yl = kFloorY - 0.05f, out = 90;
+    const float strips[4][4] = {{-out, -out, out, -kHalf}, {-out, kHalf, out, out}, {-out, -kHalf, -kHalf, kHalf},
+                                {kHalf, -kHalf, out, kHalf}};
+    for (const auto& r : strips) {
+        int nx = int(std::ceil((r[2] - r[0]) / 30)), nz = int(std::ceil((r[3] - r[1]) / 30));
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nz; ++j) {
+                float x0 = r[0] + (r[2] - r[0]) * i / nx, x1 = r[0] + (r[2] - r[0]) * (i + 1) / nx;
+                float z0 = r[1] + (r[3] - r[1]) * j / nz, z1 = r[1] + (r[3] - r[1]) * (j + 1) / nz;
+                hall.AddQuad(outside, {x0, yl, z1}, {x1, yl, z1}, {x1, yl, z0}, {x0, yl, z0}, {x0 / 8, -z1 / 8},
+                             {x1 / 8, -z1 / 8}, {x1 / 8, -z0 / 8}, {x0 / 8, -z0 / 8});
+            }
+    }
 
     // Floor: polished tiles with their normal map.
     Mesh ground;
@@ -103,7 +109,9 @@ bool GenerateGarage(const std::string& base)
     Mesh trees;
     int leaves = trees.AddGroup("trees", trees.AddMaterial("trees", "tree.tga", ""));
     for (int k = 0; k < 28; ++k) {
-        float a = 2 * kPi * k / 28 + 0.1f * std::sin(k * 2.3f), r = 30 + 6 * std::sin(k * 1.7f);
+        // On a square ring 4..10 m outside the glass.
+        float a = 2 * kPi * k / 28 + 0.1f * std::sin(k * 2.3f);
+        float r = (kHalf + 7 + 3 * std::sin(k * 1.7f)) / std::max(std::fabs(std::cos(a)), std::fabs(std::sin(a)));
         V3 p{r * std::cos(a), kFloorY - 0.05f, r * std::sin(a)};
         float h = 9 + 3 * std::sin(k * 0.9f), w = 7;
         for (int q = 0; q < 2; ++q) {
