@@ -18,6 +18,7 @@
 #include "assets/quadtree.h"
 #include "assets/route.h"
 #include "assets/texture.h"
+#include "hud/font.h"
 
 namespace fs = std::filesystem;
 
@@ -453,37 +454,43 @@ TEST_F(GeneratedData, LampsAndRoadSideObjectsStandOnThePavement)
 
 TEST_F(GeneratedData, GlyphSheetsMatchTheirWidthFiles)
 {
-    for (auto [sheet, widths] : {std::pair{"base/textures/tex00.tga", "base/font1.ini"},
-                                 std::pair{"base/textures/tex03.tga", "base/font2.ini"}}) {
+    LoadFontWidths("base/font1.ini", 1);
+    LoadFontWidths("base/font2.ini", 2);
+    // The printers advance 18 (font 1) or 22 (font 2) units per width and draw a cell as 22 or 30 units.
+    struct Font {
+        const char* sheet;
+        const float* widths;
+        float advanceUnits, cellUnits;
+    };
+    for (const Font& font : {Font{"base/textures/tex00.tga", font1Widths, 18, 22},
+                             Font{"base/textures/tex03.tga", font2Widths, 22, 30}}) {
+        const char* sheet = font.sheet;
         DecodedImage im;
         ASSERT_TRUE(ReadTgaPixels(sheet, im));
         ASSERT_EQ(im.components, 4) << sheet;
         ASSERT_EQ(im.width, im.height);
-        std::vector<float> w;
-        FILE* f = std::fopen(widths, "r");
-        ASSERT_NE(f, nullptr);
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (line[0] != ';')
-                w.push_back(std::strtof(line, nullptr));
-        std::fclose(f);
-        ASSERT_EQ(w.size(), 256u) << widths;
+        const float* w = font.widths;
         EXPECT_GT(w[32], 0.3f);
         const int cell = im.width / 16;
         for (int code = 0; code < 256; ++code) {
             // Code c: column c % 16, row c / 16 from the top; the file's rows run bottom-up.
-            int ink = 0;
+            int ink = 0, left = cell, right = -1;
             for (int y = 0; y < cell; ++y)
                 for (int x = 0; x < cell; ++x) {
                     int row = im.height - 1 - ((code / 16) * cell + y), col = (code % 16) * cell + x;
                     const uint8_t* p = &im.pixels[(size_t(row) * im.width + col) * 4];
                     ink += p[3] > 0;
+                    if (p[3] > 64)
+                        left = std::min(left, x), right = std::max(right, x);
                     ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << sheet << " code " << code;
                 }
             bool printable = (code >= 33 && code <= 126) || code >= 192;
             EXPECT_TRUE(!printable || ink > 0) << sheet << " code " << code;
             EXPECT_TRUE(w[code] != 0.0f || ink == 0) << sheet << " code " << code;
-            EXPECT_TRUE(!printable || w[code] > 0.2f) << widths << " code " << code;
+            EXPECT_TRUE(!printable || w[code] > 0.2f) << sheet << " width of code " << code;
+            // Neighbouring letters do not overlap: the ink fits in the advance the width gives.
+            float advancePixels = w[code] * font.advanceUnits * cell / font.cellUnits;
+            EXPECT_LE(right - left + 1, advancePixels + 2) << sheet << " code " << code;
         }
     }
 }
