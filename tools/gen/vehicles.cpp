@@ -280,20 +280,18 @@ void BuildWheel(Mesh& m, int g, float radius, float width, int spokes)
                  At(metal, 0.5f, 0.5f), At(metal, 0.5f + 0.5f * c1, 0.5f + 0.5f * s1),
                  At(metal, 0.5f + 0.5f * c0, 0.5f + 0.5f * s0));
     }
-    // spokes in front of the brake disc (which lies at z = 0.05)
+    // Spokes in front of the brake disc (which lies at z = 0.05): each built along +x, then turned
+    // about the axle.
     for (int i = 0; i < spokes; ++i) {
-        float a = 2 * kPi * i / spokes;
-        float mid = rim * 0.55f;
-        m.AddBox(g, {mid * std::cos(a), mid * std::sin(a), hz - 0.08f}, {rim * 0.95f, 0.09f, 0.06f}, metal, -0.0f);
-        // turn the spoke about z: rotate its vertices in place
-        auto& tris = m.groups[g];
-        for (size_t k = tris.size() - 12; k < tris.size(); ++k)
+        const float a = 2 * kPi * i / spokes, ca = std::cos(a), sa = std::sin(a);
+        auto turn = [&](V3 v) { return V3{v.x * ca - v.y * sa, v.x * sa + v.y * ca, v.z}; };
+        std::vector<Tri>& tris = m.groups[g];
+        const size_t first = tris.size();
+        m.AddBox(g, {rim * 0.55f, 0, hz - 0.08f}, {rim * 0.95f, 0.09f, 0.06f}, metal);
+        for (size_t k = first; k < tris.size(); ++k)
             for (int c = 0; c < 3; ++c) {
-                V3 p = tris[k].p[c] - V3{mid * std::cos(a), mid * std::sin(a), 0};
-                V3 r{p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z};
-                tris[k].p[c] = r + V3{mid * std::cos(a), mid * std::sin(a), 0};
-                V3 nn = tris[k].n[c];
-                tris[k].n[c] = {nn.x * std::cos(a) - nn.y * std::sin(a), nn.x * std::sin(a) + nn.y * std::cos(a), nn.z};
+                tris[k].p[c] = turn(tris[k].p[c]);
+                tris[k].n[c] = turn(tris[k].n[c]);
             }
     }
     m.AddBox(g, {0, 0, hz - 0.06f}, {0.16f, 0.16f, 0.1f}, metal);
