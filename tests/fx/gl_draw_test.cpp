@@ -2,13 +2,13 @@
 // the pixels, and every batch leaves depth writes, depth test, blending and culling as the race expects.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdlib>
 
 #include "assets/texture.h"
 #include "fx_files.h"
+#include "platform/platform.h"
 #include "render/camera.h"
 #include "render/exhaust.h"
 #include "render/particles.h"
@@ -21,22 +21,20 @@ namespace {
 
 constexpr int kSize = 64;
 
-// A hidden window with a compatibility context; video stays up for the whole process.
+// The platform's hidden window and GL context (the test variant keeps the GL driver loaded, so the
+// leak check can name what it keeps); video stays up for the whole process.
 class FxGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            window_ = SDL_CreateWindow("fx", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (window_) context_ = SDL_GL_CreateContext(window_);
-            if (context_) SDL_GL_MakeCurrent(window_, context_);
+        const SysPixelFormat format{32, 8, 24, 0, true};
+        if (SysInitVideo() && SysCreateWindow("fx", kSize, kSize, false, format) == SysWindowResult::Ok) {
+            haveWindow_ = true;
+            context_ = SysCreateGlContext(false);
         }
         if (!context_) {
             if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-            FAIL() << "no GL context: " << SDL_GetError();
+            FAIL() << "no GL context";
         }
         // A white texture, an orthographic view down -z, a mid-grey background.
         glGenTextures(1, &white_);
@@ -61,11 +59,13 @@ protected:
     }
     void TearDown() override
     {
-        if (!context_) return;
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glDeleteTextures(1, &white_);
-        SDL_GL_DeleteContext(context_);
-        SDL_DestroyWindow(window_);
+        if (context_) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            glDeleteTextures(1, &white_);
+            SysMakeCurrent(nullptr);
+            SysDeleteGlContext(context_);
+        }
+        if (haveWindow_) SysDestroyWindow();
     }
 
     static void Clear()
@@ -97,8 +97,8 @@ protected:
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
     }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    bool haveWindow_ = false;
+    SysGlContext context_ = nullptr;
     GLuint white_ = 0;
 };
 
