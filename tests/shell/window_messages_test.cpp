@@ -223,10 +223,10 @@ TEST(DisplayModes, AvailableAtAnyDepthOfThePrimaryDisplay)
 
 }  // namespace
 
-// Activation and the music and ambient loops, on OpenAL Soft's null device.
+// Activation, the pause key and the key capture with their sounds, on OpenAL Soft's null device.
 namespace {
 
-class ActivationSound : public ::testing::Test {
+class ShellSound : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -237,13 +237,13 @@ protected:
         // A short looping tone, so a played source stays playing.
         wavPath = ::testing::TempDir() + "shell_tone.wav";
         WriteTone(wavPath.c_str());
-        musicSource.Load(wavPath.c_str(), true);
-        ambientSound.Load(wavPath.c_str(), true);
+        for (SoundSource* s : {&musicSource, &ambientSound, &menuSound1, &menuSound4, &menuSound7})
+            s->Load(wavPath.c_str(), true);
     }
     void TearDown() override
     {
-        musicSource.Release();
-        ambientSound.Release();
+        for (SoundSource* s : {&musicSource, &ambientSound, &menuSound1, &menuSound4, &menuSound7})
+            s->Release();
         CloseAudioDevice();
         std::remove(wavPath.c_str());
     }
@@ -284,7 +284,7 @@ protected:
     std::string wavPath;
 };
 
-TEST_F(ActivationSound, ActivationDuringTheStartupLoadResumesNoSound)
+TEST_F(ShellSound, ActivationDuringTheStartupLoadResumesNoSound)
 {
     startupLoading = 1;
     WindowProc(Message(SysEventKind::Activate));
@@ -293,7 +293,7 @@ TEST_F(ActivationSound, ActivationDuringTheStartupLoadResumesNoSound)
     EXPECT_EQ(State(ambientSound), AL_INITIAL);
 }
 
-TEST_F(ActivationSound, LeavingAndReturningPausesAndResumesMusicAndAmbientInARace)
+TEST_F(ShellSound, LeavingAndReturningPausesAndResumesMusicAndAmbientInARace)
 {
     startupLoading = 0;
     requestedScreen = currentScreen = ScreenRace;
@@ -307,13 +307,40 @@ TEST_F(ActivationSound, LeavingAndReturningPausesAndResumesMusicAndAmbientInARac
     EXPECT_EQ(State(ambientSound), AL_PLAYING);
 }
 
-TEST_F(ActivationSound, OnThePauseScreenOnlyTheMusicResumes)
+TEST_F(ShellSound, OnThePauseScreenOnlyTheMusicResumes)
 {
     startupLoading = 0;
     requestedScreen = currentScreen = ScreenPause;
     WindowProc(Message(SysEventKind::Activate));
     EXPECT_EQ(State(musicSource), AL_PLAYING);
     EXPECT_EQ(State(ambientSound), AL_INITIAL);
+}
+
+TEST_F(ShellSound, EscapePausesTheMusicAndPlaysMenuSoundsOneAndSeven)
+{
+    startupLoading = 0;
+    requestedScreen = currentScreen = ScreenRace;
+    musicSource.Play();
+    keyDown[0x1B] = 1;
+    HandleFixedKeys();
+    EXPECT_EQ(State(musicSource), AL_PAUSED);
+    EXPECT_EQ(State(menuSound1), AL_PLAYING);
+    EXPECT_EQ(State(menuSound7), AL_PLAYING);
+}
+
+TEST_F(ShellSound, TheKeyCaptureSoundOnlyWithSoundOn)
+{
+    for (uint8_t on : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(on));
+        menuSound4.Stop();
+        soundOn = on;
+        requestedScreen = currentScreen = ScreenControls;
+        keyCaptureActive = 1;
+        keyDown['A'] = 1;
+        HandleFixedKeys();
+        EXPECT_EQ(keyCaptureActive, 0);
+        EXPECT_EQ(State(menuSound4) == AL_PLAYING, on == 1);
+    }
 }
 
 }  // namespace
