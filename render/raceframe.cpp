@@ -5,12 +5,14 @@
 #include "shell/shell.h"
 #include "sim/props.h"
 #include "sim/simstep.h"
+#include "sim/tyremarks.h"
 
 void SetViewportAndProjection(int32_t, int32_t) {}
 
 void RenderRaceFrame()
 {
     CopyWorldPropsDraw();   // the props' draw copies, taken while the worker waits
+    SnapshotTyreEffects();  // the tyre marks' and smoke's draw copies, likewise
     TakeRaceStatusSnapshot();
     TakeExhaustSnapshot();  // the exhaust's car values and emission strengths
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);

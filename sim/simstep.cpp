@@ -13,6 +13,7 @@
 #include "sim/physworld.h"
 #include "sim/props.h"
 #include "sim/traffic.h"
+#include "sim/tyremarks.h"
 #include "sim/rules.h"
 
 float frameRate = 0.0f;
@@ -147,6 +148,7 @@ void SimulateRaceStep()
     StepPhysics();
     if (TrafficRuns()) UpdateTraffic();
     UpdateWorldProps(dt100);
+    AgeTyreSmoke(dt100);
 
     raceAmbientFade += 0.004f * dt100;
     pointSound.SetGain(std::min(std::max(raceAmbientFade, 0.0f), 1.0f));
@@ -156,6 +158,7 @@ void SimulateRaceStep()
         for (int k = 0; k < kMaxTrafficMatrices && k < trafficCarCount; k++)
             if (trafficCars[k].body) BodyMatrix(trafficCars[k].body, *trafficCarMatrixSteps[k]);
     for (int i = 0; i < MaxRaceCars; i++) PublishCar(raceCars[i]);
+    PublishTyreEffects();
 
     UpdateCamera(0, 0);
     stepCameraUp = simCameraUp;
