@@ -57,16 +57,17 @@ TEST(PoliceRace, PursuitArrestsAPlayerWhoStops)
 TEST(PoliceRace, ChasePoliceCarHoldsTheThreeRacers)
 {
     RACES_REQUIRE_GAME();
-    for (int race : {4, 8}) {
+    // Episode 8 of the police-chase mode and the career's chase race 24.
+    for (int race : {8, 24}) {
         RaceSetup setup;
         setup.race = race;
         setup.kind = RaceKindChase;
-        setup.mode = GameModePoliceChase;
-        setup.car = race == 4 ? 15 : 16;
+        setup.mode = race == 8 ? GameModePoliceChase : GameModeCareer;
+        setup.car = race == 8 ? 16 : 15;
         setup.seed = 400 + race;
         ASSERT_TRUE(LoadAndStartRace(setup));
         EXPECT_EQ(raceCars[0].model, setup.car);
-        EXPECT_FLOAT_EQ(enginePower, 1.0f);
+        EXPECT_FLOAT_EQ(enginePower, setup.mode == GameModeCareer ? 0.75f : 1.0f);
 
         RaceRun run;
         run.driver.mode = TestDriver::Mode::Hunt;

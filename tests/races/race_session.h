@@ -139,6 +139,8 @@ inline void SetUpFrontEnd(const RaceSetup& setup)
         career.episode = (setup.race - 1) / 4;
         career.raceInEpisode = setup.race - 4 * career.episode;
         RestoreOwnedCar();
+        // A chase race's information screen shows the police car instead.
+        if (setup.kind == RaceKindChase) LoadCatalogueCar(setup.car);
         enginePower = 0.75f;
         break;
     }
@@ -317,7 +319,9 @@ private:
             const float d = FlatDistance(p, MatrixPos(f.carMatrix[j]));
             if (d < bestD) best = j, bestD = d;
         }
-        if (best < 0 || bestD > 60.0f) return;
+        if (best < 0) return;
+        nitro = bestD > 20.0f;
+        if (bestD > 60.0f) return;
         // Within 40 m it follows the racer's own line through the bends.
         const float racerSpeed = f.status[best].speed;
         if (bestD < 40.0f) {
@@ -325,7 +329,6 @@ private:
             aim = q + MatrixForward(f.carMatrix[best]) * std::min(bestD * 0.3f, 8.0f) - p;
             want = bestD < 8.0f ? std::max(racerSpeed, 3.0f) : bestD < 20.0f ? racerSpeed + 6.0f : topSpeed;
         }
-        nitro = bestD > 20.0f;
     }
 
     // The first untried target within 45 m ahead of the car (within 60 degrees of its heading).
