@@ -1,15 +1,17 @@
-// The whole start-up, loop and shutdown of the game in a fresh working folder under Xvfb.
+// The whole start-up, loop and shutdown of the game in a fresh working folder under Xvfb, with
+// the real worker thread: also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
-#include "shell_test_support.h"
+#include "shell/shell_test_support.h"
 
 namespace {
 
@@ -92,6 +94,40 @@ TEST_F(GameMainRun, FramesRunUntilTheWindowIsClosedAndTheGameEndsWithZero)
     EXPECT_EQ(SysTestMessageCount(), 0);
     EXPECT_FALSE(SysWindowExists());
     EXPECT_EQ(SysTestShellOpenCount(), 1);
+}
+
+TEST_F(GameMainRun, TheStartupLoadRunsOnTheWorkerOnceTheSplashTimeHasPassed)
+{
+    if (!fs::exists(folder / "base" / "textures"))
+        GTEST_SKIP() << "no generated base/ in the build folder";
+    WritePlayUrl();
+    SysTestSetClock(1000);
+    std::atomic<bool> loadEnded{false};
+    std::thread driver([&loadEnded] {
+        // Game time runs 20 ms per real millisecond, so the splash's six seconds pass quickly.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (SysTestSwapCount() > 0 && startupLoading.load() == 0) {
+                loadEnded = true;
+                break;
+            }
+            SysTestAdvanceClock(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // A few menu frames after the load, then close.
+        const int swaps = SysTestSwapCount();
+        while (SysTestSwapCount() < swaps + 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SysEvent close;
+        close.kind = SysEventKind::Close;
+        SysTestPushEvent(close);
+    });
+    const int code = GameMain();
+    driver.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(loadEnded.load());
+    EXPECT_GT(splashTimer.load(), 9.0f);
+    EXPECT_EQ(SysTestMessageCount(), 0);
 }
 
 }  // namespace
