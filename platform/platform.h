@@ -90,7 +90,7 @@ enum class SysEventKind {
     KeyUp,
     SysKeyDown,  // a key with Alt held, or F10: never enters the key state
     SysKeyUp,
-    Char,        // ch: single-byte character code (Windows-1251), 8 backspace, 13 enter, 27 escape
+    Char,        // ch: single-byte character code (Windows-1251), 8 backspace, 9 tab, 13 enter, 27 escape
     Size,        // x, y: new client size
     MouseMove,   // x, y: cursor position
     ButtonDown,  // button: 0 left, 1 right; x, y: cursor position

@@ -139,7 +139,7 @@ int TranslateSdlEvent(const SDL_Event& e, SysEvent* out)
             m.key = vk;
             out[0] = m;
             // Keys that type a control character also give their character message.
-            if (vk == 0x08 || vk == 0x0D || vk == 0x1B) {
+            if (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B) {
                 SysEvent c;
                 c.kind = SysEventKind::Char;
                 c.ch = static_cast<uint16_t>(vk);
