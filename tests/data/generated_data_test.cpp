@@ -336,6 +336,11 @@ TEST_F(GeneratedData, QuadtreeCellsHoldEachLayerTriangleOnceInTheirOwnSquare)
                             ASSERT_TRUE(std::isfinite(v));
                         ASSERT_GE(corner[12], -20.0f);
                         ASSERT_LE(corner[12], 250.0f);
+                        // Inside the window of the route map and radar.
+                        ASSERT_GE(corner[11], -1213.3f);
+                        ASSERT_LE(corner[11], 1008.9f);
+                        ASSERT_GE(corner[13], -1502.2f);
+                        ASSERT_LE(corner[13], 720.0f);
                         mx += corner[11] / 3, mz += corner[13] / 3;
                     }
                     ASSERT_LE(std::fabs(mx - cx), half + 0.01f) << "cell " << cell;
@@ -397,6 +402,9 @@ TEST_F(GeneratedData, RoutesAreClosedLoopsOnAFlatRoadInsideTheMap)
             float h0 = std::atan2(p[2] - o[2], p[0] - o[0]), h1 = std::atan2(q[2] - p[2], q[0] - p[0]);
             float turn = std::fabs(std::remainder(h1 - h0, 2 * 3.14159265f));
             EXPECT_LT(turn, 0.3f) << "point " << i;
+            // No straight runs along a world axis: there a car's drag never gives its strong term.
+            if (turn < 0.01f)
+                EXPECT_GT(std::fabs(std::remainder(h1, 3.14159265f / 2)), 0.02f) << "point " << i;
             // Inside the route map's window with room for the start dot.
             EXPECT_GT(p[0], -1213.0f + 20);
             EXPECT_LT(p[0], 1009.0f - 20);

@@ -19,6 +19,15 @@ constexpr float kPointSpacing = 7.0f;
 constexpr float kCornerRadius = 28.0f;
 constexpr int kRaces = 30;
 
+// The plan above has its streets along x and z; the world is the plan turned by kCityYaw (+x toward
+// -z) about the city's centre, so that no street runs along a world axis.
+constexpr double kCityYaw = 0.06981317007977318;  // 4 degrees
+constexpr double kCityCentreX = kFirstStreetX + kBlockPitch * (kStreetLines - 1) / 2.0;  // -100
+constexpr double kCityCentreZ = kFirstStreetZ + kBlockPitch * (kStreetLines - 1) / 2.0;  // -400
+// Everything drawn stays inside the route map's window (x -1213.3..1008.9, z -1502.2..720.0), whose
+// lower z edge the quadtree's square (-1500..1500) narrows to -1500.
+constexpr float kMapMinX = -1213.0f, kMapMaxX = 1008.0f, kMapMinZ = -1500.0f, kMapMaxZ = 720.0f;
+
 inline float StreetX(int i) { return kFirstStreetX + kBlockPitch * i; }
 inline float StreetZ(int j) { return kFirstStreetZ + kBlockPitch * j; }
 

@@ -39,7 +39,102 @@ enum GreenGroup { GreenTree, GreenFence, GreenHedge, GreenGroups };
 struct City {
     Mesh road, map, green, addMap, addGreen, physics, lights;
     std::vector<V3> lampHeads;
+    // Every mesh of the city, and the five drawn layers of qt.qt.
+    std::vector<Mesh*> All() { return {&road, &map, &green, &addMap, &addGreen, &physics, &lights}; }
+    std::vector<Mesh*> Drawn() { return {&road, &map, &green, &addMap, &addGreen}; }
 };
+
+// ---- the world frame ----
+
+// The world position of a plan point and the world direction of a plan direction (heights keep).
+V3 WorldDirection(V3 d)
+{
+    static const double c = std::cos(kCityYaw), s = std::sin(kCityYaw);
+    return {float(d.x * c + d.z * s), d.y, float(-d.x * s + d.z * c)};
+}
+
+V3 WorldPoint(V3 p)
+{
+    static const double c = std::cos(kCityYaw), s = std::sin(kCityYaw);
+    const double dx = p.x - kCityCentreX, dz = p.z - kCityCentreZ;
+    return {float(kCityCentreX + dx * c + dz * s), p.y, float(kCityCentreZ - dx * s + dz * c)};
+}
+
+void TurnToWorld(Mesh& m)
+{
+    for (std::vector<Tri>& group : m.groups)
+        for (Tri& t : group)
+            for (int k = 0; k < 3; ++k) {
+                t.p[k] = WorldPoint(t.p[k]);
+                t.n[k] = WorldDirection(t.n[k]);
+            }
+}
+
+void TurnToWorld(std::vector<vtw::RoutePoint>& route)
+{
+    for (vtw::RoutePoint& r : route) {
+        V3 w = WorldPoint({r.x, r.y, r.z});
+        r.x = w.x;
+        r.z = w.z;
+    }
+}
+
+bool InsideMap(V3 p, float margin)
+{
+    return p.x >= kMapMinX + margin && p.x <= kMapMaxX - margin && p.z >= kMapMinZ + margin && p.z <= kMapMaxZ - margin;
+}
+
+// Cuts a world mesh to the map's window: the ground beyond the boundary wall ends at its edges.
+// Triangles inside keep their bytes; those across an edge are clipped and fanned, uv carried along.
+void KeepInsideMap(Mesh& m)
+{
+    struct Corner {
+        V3 p;
+        UV uv;
+    };
+    // Inside when side * (coordinate - limit) >= 0; axis 0 = x, 2 = z.
+    const struct Edge {
+        int axis;
+        float limit, side;
+    } edges[4] = {{0, kMapMinX, 1}, {0, kMapMaxX, -1}, {2, kMapMinZ, 1}, {2, kMapMaxZ, -1}};
+    auto coord = [](V3 p, int axis) { return axis == 0 ? p.x : p.z; };
+    for (std::vector<Tri>& group : m.groups) {
+        std::vector<Tri> kept;
+        for (const Tri& t : group) {
+            if (InsideMap(t.p[0], 0) && InsideMap(t.p[1], 0) && InsideMap(t.p[2], 0)) {
+                kept.push_back(t);
+                continue;
+            }
+            std::vector<Corner> poly = {{t.p[0], t.uv[0]}, {t.p[1], t.uv[1]}, {t.p[2], t.uv[2]}};
+            for (const Edge& e : edges) {
+                std::vector<Corner> out;
+                for (size_t i = 0; i < poly.size(); ++i) {
+                    const Corner& a = poly[i];
+                    const Corner& b = poly[(i + 1) % poly.size()];
+                    float da = e.side * (coord(a.p, e.axis) - e.limit), db = e.side * (coord(b.p, e.axis) - e.limit);
+                    if (da >= 0)
+                        out.push_back(a);
+                    if ((da >= 0) != (db >= 0)) {
+                        float k = da / (da - db);
+                        out.push_back({a.p + (b.p - a.p) * k, {a.uv.s + (b.uv.s - a.uv.s) * k, a.uv.t + (b.uv.t - a.uv.t) * k}});
+                    }
+                }
+                poly = out;
+            }
+            for (size_t i = 1; i + 1 < poly.size(); ++i) {
+                Tri piece = t;
+                const Corner* c[3] = {&poly[0], &poly[i], &poly[i + 1]};
+                for (int k = 0; k < 3; ++k) {
+                    piece.p[k] = c[k]->p;
+                    piece.uv[k] = c[k]->uv;
+                }
+                if (Length(Cross(piece.p[1] - piece.p[0], piece.p[2] - piece.p[0])) > 1e-4f)
+                    kept.push_back(piece);
+            }
+        }
+        group = kept;
+    }
+}
 
 float Rand01() { return GameRand() / float(kGameRandMax); }
 
@@ -356,13 +451,18 @@ void BuildBlocks(City& c)
                 }
         }
     // A row of trees outside the boundary wall.
+    // Those the turn would carry beyond the map's edge are left out.
+    auto outerTree = [&](float x, float z, float turn) {
+        if (InsideMap(WorldPoint({x, 0, z}), 5))
+            Tree(c.green, GreenTree, {x, 0, z}, 10, 7, turn);
+    };
     for (float x = kCityMinX - 20; x <= kCityMaxX + 20; x += 24) {
-        Tree(c.green, GreenTree, {x, 0, kCityMinZ - 12}, 10, 7, x);
-        Tree(c.green, GreenTree, {x, 0, kCityMaxZ + 12}, 10, 7, x);
+        outerTree(x, kCityMinZ - 12, x);
+        outerTree(x, kCityMaxZ + 12, x);
     }
     for (float z = kCityMinZ; z <= kCityMaxZ; z += 24) {
-        Tree(c.green, GreenTree, {kCityMinX - 12, 0, z}, 10, 7, z);
-        Tree(c.green, GreenTree, {kCityMaxX + 12, 0, z}, 10, 7, z);
+        outerTree(kCityMinX - 12, z, z);
+        outerTree(kCityMaxX + 12, z, z);
     }
 }
 
@@ -665,6 +765,7 @@ void AddProp(Mesh& objects, int type, V3 pos, V3 heading)
 bool WriteRace(const std::string& base, int race)
 {
     std::vector<vtw::RoutePoint> route = RaceRoute(race);
+    TurnToWorld(route);
     char name[96];
     std::snprintf(name, sizeof name, "%s/world/races/%d.ai", base.c_str(), race);
     if (!vtw::WriteFileBytes(name, vtw::EncodeRoute(route)))
@@ -711,6 +812,7 @@ bool WriteRace(const std::string& base, int race)
             }
         }
     }
+    TurnToWorld(objects);
     std::snprintf(name, sizeof name, "%s/world/models/objects%d.sbm", base.c_str(), race);
     return WriteModel(name, objects) || Fail(name);
 }
@@ -724,6 +826,11 @@ bool GenerateWorld(const std::string& base)
     BuildStreets(c);
     BuildBlocks(c);
     BuildLamps(c);
+    // The whole city from the plan into the world, once; then the drawn layers end at the map's edge.
+    for (Mesh* m : c.All())
+        TurnToWorld(*m);
+    for (Mesh* m : c.Drawn())
+        KeepInsideMap(*m);
     const std::string d = base + "/world/models/";
     bool ok = WriteWorldTextures(base);
     ok = ok && (WriteModel(d + "physic.sbm", c.physics) || Fail(d + "physic.sbm"));
