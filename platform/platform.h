@@ -77,6 +77,9 @@ bool SysMakeCurrent(SysGlContext context);
 bool SysDeleteGlContext(SysGlContext context);
 // Swaps the window's buffers.
 void SysSwapBuffers();
+// Sets the swap interval of the current context (0: no wait for the vertical blank); false when the
+// driver cannot change it.
+bool SysSetSwapInterval(int interval);
 
 // ---- Events ---------------------------------------------------------------------------------
 

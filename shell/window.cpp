@@ -43,33 +43,6 @@ bool FailOpen(const char* text)
     return false;
 }
 
-void DeleteTexture(uint32_t& name)
-{
-    if (name != 0) {
-        GLuint n = name;
-        glDeleteTextures(1, &n);
-        name = 0;
-    }
-}
-
-void DeleteFramebuffer(uint32_t& name)
-{
-    if (name != 0) {
-        GLuint n = name;
-        glDeleteFramebuffersEXT(1, &n);
-        name = 0;
-    }
-}
-
-void DeleteRenderbuffer(uint32_t& name)
-{
-    if (name != 0) {
-        GLuint n = name;
-        glDeleteRenderbuffersEXT(1, &n);
-        name = 0;
-    }
-}
-
 void SetButtonEventPos()
 {
     buttonEventPos[0] = {menuCursorX, menuCursorY};
@@ -127,28 +100,11 @@ void CloseGameWindow()
 {
     // GL objects are deleted only with the main context current, and only those that exist.
     if (mainRcCurrent) {
-        DeleteTexture(sceneTexture);
-        DeleteTexture(transparentTexture);
-        DeleteTexture(compositeTexture);
-        DeleteTexture(postTextureA);
-        DeleteTexture(postTextureB);
-        DeleteTexture(routeMapTexture);
-        DeleteTexture(freezeFrameTexture);
-        DeleteTexture(reflectionTexture);
+        ReleaseRendererObjects();
         FreeFont1Lists();
         FreeFont2Lists();
         for (Texture& texture : textureTable)
             texture.Release();
-        if (framebufferEntryPointsReady) {
-            DeleteFramebuffer(mainFramebuffer);
-            DeleteRenderbuffer(sceneDepthBuffer);
-            DeleteRenderbuffer(reflectionDepthBuffer);
-            if (antiAliasSamples > 0) {
-                DeleteFramebuffer(msaaFramebuffer);
-                DeleteRenderbuffer(msaaColorBuffer);
-                DeleteRenderbuffer(msaaDepthBuffer);
-            }
-        }
     }
 
     if (fullscreen) {

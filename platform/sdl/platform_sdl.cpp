@@ -56,6 +56,7 @@ SysGlContext SysCreateGlContext(bool share) { return plat::VideoCreateGlContext(
 bool SysMakeCurrent(SysGlContext context) { return plat::VideoMakeCurrent(context); }
 bool SysDeleteGlContext(SysGlContext context) { return plat::VideoDeleteGlContext(context); }
 void SysSwapBuffers() { plat::VideoSwapBuffers(); }
+bool SysSetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 namespace {
 

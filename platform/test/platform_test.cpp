@@ -244,6 +244,11 @@ void SysSwapBuffers()
         plat::VideoSwapBuffers();
 }
 
+bool SysSetSwapInterval(int interval)
+{
+    return !windowless && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
 bool SysPollEvent(SysEvent* event)
 {
     // Real window events (focus under Xvfb comes and goes on its own) are dropped; tests script theirs.

@@ -1,0 +1,88 @@
+#version 120
+// The road and the garage floor: the texture with its normal map, lit by the sun, the road lamps, the
+// headlight spot and the moon, with a wet-looking specular. Alpha is the texture's.
+uniform float lightColorGlobal;
+uniform float lightColorLocal;
+uniform vec3 lightOri;
+uniform vec3 light5Ori;
+uniform vec4 lightPos;
+uniform vec4 light2Pos;
+uniform vec4 light3Pos;
+uniform vec4 light4Pos;
+uniform vec4 light5Pos;
+uniform vec4 light6Pos;
+uniform float matAmbient;
+uniform float matDiffuse;
+uniform float matSpecular;
+uniform float emissive;
+uniform float shininess;
+uniform vec3 cameraPos;
+uniform vec3 cameraOri;
+uniform sampler2D decal;
+uniform sampler2D normalMap;
+
+varying vec3 modelPos;
+varying vec3 modelNormal;
+varying vec3 modelTangent;
+varying vec3 modelBinormal;
+
+const float kLampRange = 30.0;
+const float kHeadlightRange = 60.0;
+const float kMoonLevel = 0.25;
+const float kDefaultExponent = 16.0;  // when no shininess is given
+
+vec3 SafeNormalize(vec3 v, vec3 fallback)
+{
+    float len = length(v);
+    return len > 1e-6 ? v / len : fallback;
+}
+
+float Specular(vec3 n, vec3 l, vec3 v)
+{
+    if (matSpecular <= 0.0)
+        return 0.0;
+    vec3 h = SafeNormalize(l + v, n);
+    return matSpecular * pow(max(dot(n, h), 0.0), shininess > 0.0 ? shininess : kDefaultExponent);
+}
+
+vec2 Lamp(vec4 lamp, vec3 n, vec3 v, float range)
+{
+    if (lamp.w < 0.5)
+        return vec2(0.0);
+    vec3 d = lamp.xyz - modelPos;
+    float dist = length(d);
+    float fade = clamp(1.0 - dist / range, 0.0, 1.0);
+    vec3 l = d / max(dist, 1e-4);
+    return vec2(max(dot(n, l), 0.0), Specular(n, l, v)) * (fade * fade);
+}
+
+void main()
+{
+    vec2 uv = gl_TexCoord[0].st;
+    vec4 tex = texture2D(decal, uv);
+
+    vec3 n = SafeNormalize(modelNormal, vec3(0.0, 1.0, 0.0));
+    vec3 t = modelTangent - n * dot(n, modelTangent);
+    vec3 b = modelBinormal - n * dot(n, modelBinormal);
+    if (dot(t, t) > 1e-8 && dot(b, b) > 1e-8) {
+        vec3 bump = texture2D(normalMap, uv).xyz * 2.0 - 1.0;
+        n = SafeNormalize(normalize(t) * bump.x + normalize(b) * bump.y + n * bump.z, n);
+    }
+    // The view direction comes from cameraOri when it is given, else from the camera position.
+    vec3 v = dot(cameraOri, cameraOri) > 1e-8 ? -normalize(cameraOri) : SafeNormalize(cameraPos - modelPos, n);
+
+    vec3 axis = SafeNormalize(light5Ori, vec3(0.0, -1.0, 0.0));
+    float cone = smoothstep(0.75, 0.92, dot(axis, SafeNormalize(modelPos - light5Pos.xyz, axis)));
+    vec2 local = Lamp(lightPos, n, v, kLampRange) + Lamp(light2Pos, n, v, kLampRange)
+               + Lamp(light3Pos, n, v, kLampRange) + Lamp(light4Pos, n, v, kLampRange)
+               + Lamp(light5Pos, n, v, kHeadlightRange) * cone;
+    if (light6Pos.w > 0.5) {
+        vec3 l = SafeNormalize(light6Pos.xyz - modelPos, vec3(0.0, 1.0, 0.0));
+        local += vec2(max(dot(n, l), 0.0), Specular(n, l, v)) * kMoonLevel;
+    }
+    vec3 sun = SafeNormalize(-lightOri, vec3(0.0, 1.0, 0.0));
+    float diffuse = matAmbient + emissive
+                  + matDiffuse * (lightColorGlobal * max(dot(n, sun), 0.0) + lightColorLocal * local.x);
+    float specular = lightColorGlobal * Specular(n, sun, v) + lightColorLocal * local.y;
+    gl_FragColor = vec4(tex.rgb * diffuse + vec3(specular), tex.a);
+}
