@@ -13,6 +13,7 @@
 #include "assets/scene.h"
 #include "assets/texture.h"
 #include "frontend/screens.h"
+#include "hud/font.h"
 #include "platform/platform.h"
 #include "render/shaders.h"
 #include "shell/random.h"
@@ -226,9 +227,13 @@ void LoadFixedTextures()
     }
 }
 
-// Stand-in for the fonts' start-up: the width tables of "base/font1.ini" and "base/font2.ini" and
-// both fonts' display lists. The text printer is not built yet, so no font is loaded and no list made.
-void LoadFontsStandIn() {}
+void LoadFonts()
+{
+    LoadFontWidths("base/font1.ini", 1);
+    LoadFontWidths("base/font2.ini", 2);
+    BuildFont1Lists();
+    BuildFont2Lists();
+}
 
 // Stand-in for the particle effects' start-up: the exhaust, wheel-dust and checkpoint emitters from
 // "base/effects/*.eff" and the impact particles. The particle systems are not built yet.
@@ -338,7 +343,7 @@ int32_t InitRenderer()
     // 11-13.
     SetFixedState();
     LoadFixedTextures();
-    LoadFontsStandIn();
+    LoadFonts();
     // 14. The main menu fades in once the front end runs.
     requestedScreen.store(ScreenMainMenu);
     currentScreen.store(ScreenNone);

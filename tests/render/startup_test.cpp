@@ -8,6 +8,7 @@
 #include "assets/model.h"
 #include "assets/scene.h"
 #include "assets/texture.h"
+#include "hud/font.h"
 #include "render_fixture.h"
 
 namespace {
@@ -105,6 +106,10 @@ TEST_F(RendererWindow, StartupLeavesTheFixedStateTexturesAndScreensForTheFirstFr
     for (GLuint name : menuBmpTextures)
         EXPECT_NE(name, 0u);
     EXPECT_GT(maxAnisotropy, 0);
+    EXPECT_GT(font1Widths['A'], 0.0f);
+    EXPECT_GT(font2Widths['A'], 0.0f);
+    EXPECT_NE(font1ListBase, 0u);
+    EXPECT_NE(font2ListBase, 0u);
 
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
