@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -44,6 +45,8 @@ constexpr float kFrameColorGlobal = 0.4f;
 constexpr float kFrameColorLocal = 1.25f;
 constexpr int kHaloTexture = 28;              // bmpTextures entry of the lamp halo
 constexpr float kHaloLift = 0.75f;            // metres towards the camera
+
+LightPoint sortScratch[kMaxLightPoints];      // the candidates' records while they are sorted
 
 Vec3 LightPosition(int i)
 {
@@ -262,14 +265,13 @@ void SelectNearestLights()
         }
     }
 
-    // Nearest first: the records at the candidate positions are exchanged, ties keep their order.
-    for (int r = 0; r < nearLightCandidateCount; ++r)
-        for (int j = r + 1; j < nearLightCandidateCount; ++j) {
-            LightPoint& a = lightPoints[nearLightCandidates[r]];
-            LightPoint& b = lightPoints[nearLightCandidates[j]];
-            if (a.distanceSq > b.distanceSq)
-                std::swap(a, b);
-        }
+    // Nearest first: the records move between the candidates' places, equal distances keep their order.
+    for (int c = 0; c < nearLightCandidateCount; ++c)
+        sortScratch[c] = lightPoints[nearLightCandidates[c]];
+    std::stable_sort(sortScratch, sortScratch + nearLightCandidateCount,
+                     [](const LightPoint& a, const LightPoint& b) { return a.distanceSq < b.distanceSq; });
+    for (int c = 0; c < nearLightCandidateCount; ++c)
+        lightPoints[nearLightCandidates[c]] = sortScratch[c];
 
     int taken = 0;
     for (int c = 0; c < nearLightCandidateCount && taken < kNearLightsTaken; ++c) {

@@ -15,6 +15,7 @@
 #include "frontend/screens.h"
 #include "hud/font.h"
 #include "platform/platform.h"
+#include "render/particles.h"
 #include "render/shaders.h"
 #include "shell/random.h"
 #include "shell/settings.h"
@@ -235,10 +236,6 @@ void LoadFonts()
     BuildFont2Lists();
 }
 
-// Stand-in for the particle effects' start-up: the exhaust, wheel-dust and checkpoint emitters from
-// "base/effects/*.eff" and the impact particles. The particle systems are not built yet.
-void LoadParticleEffectsStandIn() {}
-
 void MakeRenderTargets()
 {
     const int w = screenWidth, h = screenHeight;
@@ -349,7 +346,7 @@ int32_t InitRenderer()
     currentScreen.store(ScreenNone);
     // 15, 16.
     MakeRenderTargets();
-    LoadParticleEffectsStandIn();
+    LoadParticleEffects();  // a missing or bad effect file leaves its emitter inert
 
     // 17-19. Without shaders the caller reports the failure.
     const char* extensions = rendererHooks.extensionString();

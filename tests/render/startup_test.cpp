@@ -9,6 +9,7 @@
 #include "assets/scene.h"
 #include "assets/texture.h"
 #include "hud/font.h"
+#include "render/particles.h"
 #include "render_fixture.h"
 
 namespace {
@@ -110,6 +111,9 @@ TEST_F(RendererWindow, StartupLeavesTheFixedStateTexturesAndScreensForTheFirstFr
     EXPECT_GT(font2Widths['A'], 0.0f);
     EXPECT_NE(font1ListBase, 0u);
     EXPECT_NE(font2ListBase, 0u);
+    EXPECT_GT(exhaustFireEmitters[7].count, 0);
+    EXPECT_GT(exhaustSmokeEmitters[7].count, 0);
+    EXPECT_GT(checkpointSmokeEmitter.count, 0);
 
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
