@@ -219,6 +219,16 @@ void SoundSource::SetPitch(float pitch)
     alSourcef(source, AL_PITCH, pitch);
 }
 
+bool SoundSource::IsPlaying() const
+{
+    std::lock_guard<std::mutex> guard(soundLock);
+    if (source == 0)
+        return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
 void SoundSource::Release()
 {
     std::lock_guard<std::mutex> guard(soundLock);

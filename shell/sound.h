@@ -25,6 +25,8 @@ struct SoundSource {
     void Pause();
     void SetGain(float gain);
     void SetPitch(float pitch);
+    // True while OpenAL plays the source (false for a source that was never made).
+    bool IsPlaying() const;
     // Deletes the source, then the buffer; the names are cleared, so a second call does nothing.
     void Release();
 };

@@ -142,17 +142,9 @@ float WindGain(float v) { return Clamp(0.05f * v - 0.5f, 0.0f, 1.0f); }
 float AmbientGain(float v) { return Clamp(1.0f - 0.15f * v, 0.0f, 1.0f); }
 float PlayerSirenGain(float d) { return Clamp((25.0f - d) * 0.2f, 0.0f, 1.0f); }
 
-bool SourcePlaying(const SoundSource& s)
-{
-    if (s.sourceName == 0) return false;
-    ALint state = AL_STOPPED;
-    alGetSourcei(s.sourceName, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
-
 void PlaySourceIfStopped(SoundSource& s)
 {
-    if (soundOn && !SourcePlaying(s)) s.Play();
+    if (soundOn && !s.IsPlaying()) s.Play();
 }
 
 void SetSourcePitch(const SoundSource& s, float pitch)
@@ -171,10 +163,10 @@ bool IsPoliceModel(int model) { return model == 15 || model == 16; }
 
 void ApplySiren(RaceCar& car, float gain)
 {
-    bool playing = SourcePlaying(sirenSound);
+    bool playing = sirenSound.IsPlaying();
     if (!playing && soundOn) {
         sirenSound.Play();
-        playing = SourcePlaying(sirenSound);
+        playing = sirenSound.IsPlaying();
     }
     neV3 p = car.body->GetPos();
     neV3 v = car.body->GetVelocity();

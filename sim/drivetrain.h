@@ -63,8 +63,6 @@ float AmbientGain(float v);
 // The player's police siren: clamp((25 - d) * 0.2, 0, 1).
 float PlayerSirenGain(float nearestRacerDistance);
 
-// True when OpenAL reports the source as playing; a failed query reads as not playing.
-bool SourcePlaying(const SoundSource& s);
 // Starts a source that is not playing, only while sound is on.
 void PlaySourceIfStopped(SoundSource& s);
 // The pitch of a source, set directly on OpenAL.

@@ -28,13 +28,6 @@ int NetRole() { return 0; }
 
 constexpr int kImpactSoundTries = 12;
 
-bool SourcePlaying(const SoundSource& sound)
-{
-    ALint state = AL_INITIAL;
-    alGetSourcei(sound.sourceName, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
-
 void StartSilent(SoundSource& sound)
 {
     sound.SetGain(0.0f);
@@ -65,7 +58,7 @@ void PropImpact(neRigidBody* propBody)
         int group = 1 + GameRand() % 2;
         int number = GameRand() % 4;
         int slot = group * 4 + number;
-        if (SourcePlaying(impactSounds[slot])) continue;
+        if (impactSounds[slot].IsPlaying()) continue;
         impactSoundSlots[slot].active = 1;
         impactSoundSlots[slot].body = propBody;
         impactSoundSlots[slot].propIndex = propIndex;

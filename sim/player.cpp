@@ -72,7 +72,7 @@ void RaceCar::UpdatePlayer(float step)
     backfire = DecayBackfire(backfire, dt);
 
     // Nitro: one query of the sound serves both tests.
-    const bool nitroPlaying = SourcePlaying(nitroSound);
+    const bool nitroPlaying = nitroSound.IsPlaying();
     const bool nitroKey = DrivingKeyHeld(4);
     float n = 1.0f;
     exhaustFactor = 1.0f;
@@ -188,12 +188,12 @@ void RaceCar::UpdatePlayer(float step)
     fxState.fxWindGain = WindGain(v);
     fxState.fxAmbientGain = AmbientGain(v);
     if (soundOn) {
-        if (SourcePlaying(windSound)) windSound.SetGain(fxState.fxWindGain);
-        if (SourcePlaying(ambientSound)) ambientSound.SetGain(fxState.fxAmbientGain);
+        if (windSound.IsPlaying()) windSound.SetGain(fxState.fxWindGain);
+        if (ambientSound.IsPlaying()) ambientSound.SetGain(fxState.fxAmbientGain);
     }
 
     crashGain = Clamp(crashGain - 0.02f * dt, 0.0f, 1.0f);
-    if (soundOn && SourcePlaying(frictionSound)) frictionSound.SetGain(crashGain);
+    if (soundOn && frictionSound.IsPlaying()) frictionSound.SetGain(crashGain);
 
     if (IsPoliceModel(model)) {
         float nearest = 100.0f;

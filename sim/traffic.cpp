@@ -1,8 +1,6 @@
 // Traffic cars: bodies, the lane-following driver, the chassis controller and the traffic manager.
 #include "sim/traffic.h"
 
-#include <AL/al.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -58,13 +56,6 @@ neV3 Normalized(neV3 v)
 {
   v.Normalize();
   return v;
-}
-
-bool IsPlaying(const SoundSource& sound)
-{
-  ALint state = 0;
-  alGetSourcei(sound.sourceName, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
 }
 
 neV3 Flat(const neV3& v) { return MakeV3(v.X(), 0.0f, v.Z()); }
@@ -216,7 +207,7 @@ void TrafficCar::Update(float step)
     const neV3 relative = W - v;
     for (SoundSource& horn : signalSounds)
       horn.SetPositionVelocity(P.X(), P.Y(), P.Z(), relative.X(), relative.Y(), relative.Z());
-    if (soundOn && !IsPlaying(signalSounds[hornSoundIndex])) signalSounds[hornSoundIndex].Play();
+    if (soundOn && !signalSounds[hornSoundIndex].IsPlaying()) signalSounds[hornSoundIndex].Play();
   }
 
   // 6. Headlight flash, and the timers.
