@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -234,8 +235,9 @@ protected:
         SysTestSetWindowless(true);
         openedWindowMode = {1024, 768};
         ASSERT_TRUE(OpenAudioDevice());
-        // A short looping tone, so a played source stays playing.
-        wavPath = ::testing::TempDir() + "shell_tone.wav";
+        // A short looping tone, so a played source stays playing. CTest runs these tests in
+        // parallel processes: each writes its own file, or one would remove another's mid-load.
+        wavPath = ::testing::TempDir() + "shell_tone_" + std::to_string(getpid()) + ".wav";
         WriteTone(wavPath.c_str());
         for (SoundSource* s : {&musicSource, &ambientSound, &menuSound1, &menuSound4, &menuSound7})
             s->Load(wavPath.c_str(), true);
