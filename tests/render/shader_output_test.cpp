@@ -1,0 +1,209 @@
+// What the programs write, as the passes rely on it: the alpha of each lit program (opaque parts,
+// glass, the distance fade and its absence, cut-out leaves), finite lit colour, and the bloom's
+// bright pass. Each case draws one quad into an 8-bit target on Mesa and reads a pixel back.
+#include <cmath>
+#include <functional>
+
+#include "render/lights.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kSide = 16;  // the target's size in pixels
+
+GLuint SolidTexture(GLenum target, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    unsigned char texels[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        texels[i * 4 + 0] = r;
+        texels[i * 4 + 1] = g;
+        texels[i * 4 + 2] = b;
+        texels[i * 4 + 3] = a;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(target, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glBindTexture(target, 0);
+    return name;
+}
+
+class ShaderOutput : public RendererWindow {
+protected:
+    void SetUp() override
+    {
+        RendererWindow::SetUp();
+        if (!std::getenv("DISPLAY") || !Open())
+            return;
+        opened = true;
+        glGenFramebuffersEXT(1, &framebuffer);
+        colour = SolidTexture(GL_TEXTURE_2D, 0, 0, 0, 0);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        halfAlphaWhite = SolidTexture(GL_TEXTURE_2D, 255, 255, 255, 128);
+        leafGap = SolidTexture(GL_TEXTURE_2D, 255, 255, 255, 20);
+        flatNormals = SolidTexture(GL_TEXTURE_2D, 128, 128, 255, 255);
+        black = SolidTexture(GL_TEXTURE_2D, 0, 0, 0, 255);
+    }
+    void TearDown() override
+    {
+        if (opened) {
+            glUseProgramObjectARB(0);
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glDeleteFramebuffersEXT(1, &framebuffer);
+            const GLuint textures[] = {colour, halfAlphaWhite, leafGap, flatNormals, black};
+            glDeleteTextures(5, textures);
+        }
+        RendererWindow::TearDown();
+    }
+
+    // Clears to (0, 0, 1, 1), draws a unit-normal quad over the target with the program and reads
+    // the centre pixel.
+    void Draw(uint32_t program, int32_t kind, const std::function<void()>& passUniforms, GLenum target,
+              GLuint unit0, unsigned char out[4])
+    {
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const GLuint units[3] = {unit0, black, flatNormals};
+        for (int u = 2; u >= 0; --u) {
+            glActiveTextureARB(GL_TEXTURE0_ARB + u);
+            glBindTexture(u == 0 ? target : GL_TEXTURE_2D, units[u]);
+        }
+        if (kind == ProgramKindRoadBump) {
+            glActiveTextureARB(GL_TEXTURE1_ARB);
+            glBindTexture(GL_TEXTURE_2D, flatNormals);
+            glActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+        glUseProgramObjectARB(program);
+        UploadLightingUniforms(kind);
+        passUniforms();
+        const float t = target == GL_TEXTURE_2D ? 1.0f : 4.0f;  // rectangles are addressed in texels
+        glBegin(GL_QUADS);
+        glNormal3f(0, 0, 1);
+        glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 1, 0, 0);
+        glMultiTexCoord3fARB(GL_TEXTURE2_ARB, 0, 1, 0);
+        glTexCoord2f(0, 0);
+        glVertex3f(-1, -1, 0);
+        glTexCoord2f(t, 0);
+        glVertex3f(1, -1, 0);
+        glTexCoord2f(t, t);
+        glVertex3f(1, 1, 0);
+        glTexCoord2f(0, t);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+        glUseProgramObjectARB(0);
+        glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    bool opened = false;
+    GLuint framebuffer = 0, colour = 0, halfAlphaWhite = 0, leafGap = 0, flatNormals = 0, black = 0;
+};
+
+TEST_F(ShaderOutput, LitProgramsWriteTheAlphaTheLayersAreComposedBy)
+{
+    REQUIRE_DISPLAY();
+    ASSERT_TRUE(opened);
+    // The first frame's lights: a lamp 3 m in front of the quad, the camera 5 m away.
+    lightColorGlobalValue = 0.4f;
+    lightColorLocalValue = 1.25f;
+    lightUniformValues = LightUniformValues{};
+    lightUniformValues.lightPos = Vec3(0, 0, 3);
+    lightUniformValues.light2Pos = lightUniformValues.light3Pos = lightUniformValues.light4Pos = Vec3(0, -10000, 0);
+    lightUniformValues.light5Pos = Vec3(0, -1000000, 0);
+    lightUniformValues.light6Pos = Vec3(100000, 30000, 100000);
+    lightUniformValues.lightOri = Vec3(0, -1, 0);
+    lightUniformValues.light5Ori = Vec3(0, -1, 0);
+    lightUniformValues.cameraPos = Vec3(0, 0, 5);
+    lightUniformValues.cameraOri = Vec3(0, 0, -1);
+
+    auto set = [](int32_t location, float value) { return [=] { glUniform1fARB(location, value); }; };
+    auto both = [](std::function<void()> a, std::function<void()> b) { return [=] { a(); b(); }; };
+    const auto far = [] { glUniform3fARB(mapUniforms.cameraPos, 0, 0, 500); };
+    struct Case {
+        const char* name;
+        uint32_t program;
+        int32_t kind;
+        std::function<void()> uniforms;
+        bool leaf;         // the see-through leaf texture in place of the half-alpha one
+        int alphaLow, alphaHigh;
+        bool drawn;        // false: the clear colour stays
+    };
+    const Case cases[] = {
+        {"opaque car part", lightProgram, ProgramKindLight, set(lightUniforms.glassNow, 0), false, 255, 255, true},
+        {"car glass", lightProgram, ProgramKindLight,
+         both(set(lightUniforms.glassNow, 1), set(lightUniforms.glassAlpha, 1)), false, 60, 230, true},
+        {"building, no fade set (garage)", mapProgram, ProgramKindMap,
+         both(set(mapUniforms.t0, 0), set(mapUniforms.t1, 0)), false, 126, 130, true},
+        {"building within the fade start", mapProgram, ProgramKindMap,
+         both(set(mapUniforms.t0, 400), set(mapUniforms.t1, 420)), false, 126, 130, true},
+        {"building beyond the fade end", mapProgram, ProgramKindMap,
+         both(both(set(mapUniforms.t0, 400), set(mapUniforms.t1, 420)), far), false, 0, 0, true},
+        {"road", roadBumpProgram, ProgramKindRoadBump, [] {}, false, 126, 130, true},
+        {"leaves", treesProgram, ProgramKindTrees, both(set(treesUniforms.t0, 0), set(treesUniforms.t1, 0)), false,
+         126, 130, true},
+        {"gap between leaves", treesProgram, ProgramKindTrees, [] {}, true, 255, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char pixel[4] = {};
+        Draw(c.program, c.kind, c.uniforms, GL_TEXTURE_2D, c.leaf ? leafGap : halfAlphaWhite, pixel);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_GE(pixel[3], c.alphaLow);
+        EXPECT_LE(pixel[3], c.alphaHigh);
+        if (c.drawn) {
+            EXPECT_GT(pixel[0], 40);   // lit by the ambient term and the lamp, not black or NaN
+            EXPECT_EQ(pixel[0], pixel[1]);
+        } else {
+            EXPECT_EQ(pixel[0], 0);
+            EXPECT_EQ(pixel[2], 255);
+        }
+    }
+}
+
+TEST_F(ShaderOutput, TheBloomPassesOnlyWhatIsBrighterThanGamma)
+{
+    REQUIRE_DISPLAY();
+    ASSERT_TRUE(opened);
+    struct Case {
+        unsigned char source;
+        float exposure, gamma;
+        int low, high;
+    };
+    const Case cases[] = {
+        {77, 0.5f, 0.5f, 0, 0},         // darker than gamma: no bloom
+        {230, 0.5f, 0.5f, 99, 106},     // 0.5 x (0.902 - 0.5) / 0.5 = 0.402
+        {230, 0.5f, 0.1f, 110, 117},    // the flashes lower gamma: 0.5 x 0.802 / 0.9 = 0.446
+        {230, 0.2f, 0.5f, 38, 44},      // lower exposure, less bloom: 0.161
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " " + std::to_string(c.gamma));
+        const GLuint source = SolidTexture(GL_TEXTURE_RECTANGLE_ARB, c.source, c.source, c.source, 255);
+        unsigned char pixel[4] = {};
+        Draw(hdrProgram, ProgramKindHdr, [&] {
+            glUniform1fARB(hdrUniforms.exposure, c.exposure);
+            glUniform1fARB(hdrUniforms.gamma, c.gamma);
+            glUniform1iARB(hdrUniforms.decal, 0);
+        }, GL_TEXTURE_RECTANGLE_ARB, source, pixel);
+        glDeleteTextures(1, &source);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_GE(pixel[0], c.low);
+        EXPECT_LE(pixel[0], c.high);
+        EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+}  // namespace
