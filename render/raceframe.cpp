@@ -1,5 +1,6 @@
 // The race frame and the viewport set-up. Not built yet: the race frame only hands the turn back
 // to the worker, so races run but are not drawn.
+#include "render/camera.h"
 #include "render/exhaust.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
@@ -15,5 +16,6 @@ void RenderRaceFrame()
     SnapshotTyreEffects();  // the tyre marks' and smoke's draw copies, likewise
     TakeRaceStatusSnapshot();
     TakeExhaustSnapshot();  // the exhaust's car values and emission strengths
+    TakeCameraSnapshot();   // the camera vectors, the cars' draw matrices and the frame step
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 }
