@@ -1,0 +1,60 @@
+// Post-processing and the race projection: the full-screen GLSL passes into the post-processing
+// textures, the HDR exposure and gamma, and the viewport and projection of the race and the menus.
+// Process lifetime; main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/shell.h"
+
+constexpr float kSkyFarPlane = 15000.0f;   // far distance the sky is drawn with
+
+extern float viewFarPlane;        // far distance of the race projection: 15000 at start-up, 500 after a race scene
+extern float hdrExposureValue;    // prepared for each HDR pass
+extern float hdrGammaValue;
+extern float garageZoom;          // extra distance of the garage camera, 0..4.5 (garage scene)
+extern float screenSlide;         // the front end's screen slide, 0..1 (front end)
+
+// The window size of the display mode of resolutionIndex (held within the table).
+DisplayMode RaceFrameSize();
+
+// The perspective SetViewportAndProjection loads for one state.
+struct ProjectionValues {
+    double fovy;    // degrees
+    double zNear;
+    double zFar;
+};
+// requestedScreen not 0: the menus; else the race, narrowing after the finish.
+ProjectionValues ProjectionFor(int32_t requested, bool raceIsOver, float phaseTimer, float speedBlend,
+                               float nitroGlow, float zoom, float farPlane);
+
+// Viewport (0, 0, width, height) and the projection of the current state; modelview current and the
+// identity. A height of 0 counts as 1.
+void SetViewportAndProjection(int32_t width, int32_t height);
+
+// The sampling step of the blur passes, in source texels, for a pass kind 0..3 and the frame width.
+void BlurTexOffset(int32_t kind, int32_t width, float out[2]);
+
+// One HDR pass's exposure and gamma. send is false when nothing goes to the program (race shown but
+// another screen asked for); impactFlashAfter is the flash once this frame's decay is applied.
+struct HdrValues {
+    bool send;
+    float exposure;
+    float gamma;
+    float impactFlashAfter;
+};
+HdrValues ComputeHdrValues(int32_t current, int32_t requested, float slide, float countdown, float impact,
+                           float respawnCooldown, float frameDt100);
+
+// One quad over the 800 x 600 view with texture coordinates (0, 0)..(s, t) in texels.
+void DrawScreenQuad(float s, float t);
+// Modelview identity; the projection pushed and loaded with the 800 x 600 orthographic view;
+// PopScreenView pops it again. Both leave the modelview current.
+void PushScreenView();
+void PopScreenView();
+
+// One full-screen pass (Blur 2, HDR 3, RadialBlur 4, BlurSmoke 9) from the rectangle texture source
+// into the post-size rectangle texture target; kind 0 reduces a screen-size source, 1..3 pick the
+// blur direction. Leaves framebuffer 0 bound, viewport W x H, modelview identity, rectangle
+// texturing off and GL_TEXTURE_2D on.
+void RunPostProcessPass(int32_t pass, uint32_t source, uint32_t target, int32_t kind);

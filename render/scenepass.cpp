@@ -1,0 +1,324 @@
+// The race scene's layers and the reflection map.
+#include "render/scenepass.h"
+
+#include <epoxy/gl.h>
+#include <GL/glu.h>
+
+#include "assets/model.h"
+#include "assets/quadtree.h"
+#include "assets/scene.h"
+#include "render/camera.h"
+#include "render/cardraw.h"
+#include "render/lights.h"
+#include "render/postprocess.h"
+#include "render/raceframe.h"
+#include "render/renderer.h"
+#include "render/shaders.h"
+#include "render/shadows.h"
+#include "render/sky.h"
+#include "render/trafficdraw.h"
+#include "shell/settings.h"
+#include "sim/tyremarks.h"
+
+namespace {
+
+constexpr float kOpaqueFadeStart = 400.0f, kOpaqueFadeEnd = 420.0f;
+constexpr float kTransparentFadeStart = 150.0f, kTransparentFadeEnd = 200.0f;
+constexpr float kSceneHaloSize = 10.0f, kSceneHaloAlpha = 0.3f, kReflectionHaloAlpha = 1.0f;
+
+// Binds a screen-size target and sceneDepthBuffer to mainFramebuffer (on `binding`).
+void AttachToMainFramebuffer(GLenum binding, GLuint colour)
+{
+    glBindFramebufferEXT(binding, mainFramebuffer);
+    glFramebufferTexture2DEXT(binding, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, colour, 0);
+    glFramebufferRenderbufferEXT(binding, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, sceneDepthBuffer);
+}
+
+void BindMsaaFramebuffer()
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, msaaFramebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, msaaColorBuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, msaaDepthBuffer);
+}
+
+// Resolves the multisampled layer into colour and sceneDepthBuffer, then binds mainFramebuffer.
+void ResolveMsaaInto(GLuint colour, const DisplayMode& size)
+{
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, msaaFramebuffer);
+    AttachToMainFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, colour);
+    glBlitFramebufferEXT(0, 0, size.width, size.height, 0, 0, size.width, size.height,
+                         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+}
+
+void SetFade(int32_t t0Location, int32_t t1Location, float t0, float t1)
+{
+    if (t0Location >= 0) glUniform1f(t0Location, t0);
+    if (t1Location >= 0) glUniform1f(t1Location, t1);
+}
+
+void UseMap(float t0, float t1)
+{
+    glUseProgram(mapProgram);
+    UploadLightingUniforms(ProgramKindMap);
+    SetFade(mapUniforms.t0, mapUniforms.t1, t0, t1);
+}
+
+void UseTrees(float t0, float t1)
+{
+    glUseProgram(treesProgram);
+    UploadLightingUniforms(ProgramKindTrees);
+    SetFade(treesUniforms.t0, treesUniforms.t1, t0, t1);
+}
+
+void UnitOneOffUnitZeroOn()
+{
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+}
+
+
+bool WorldLoaded() { return worldQuadtreeRoot != nullptr && worldCells != nullptr; }
+
+}  // namespace
+
+uint32_t LayerGroupTexture(const Model& layer, const Model* partner, int group)
+{
+    if (group < 0 || group >= layer.groupCount) return 0;
+    const Model& source = partner ? *partner : layer;
+    int index = layer.groups[group].materialIndex;
+    if (index < 0 && partner) index = group;
+    if (index < 0 || index >= source.materialCount) return 0;
+    return source.materials[index].texture;
+}
+
+int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, const int32_t* cells,
+                       const float* cellDistanceSq, int32_t cellCount, float maxDistanceSq)
+{
+    if (!model || !WorldLoaded() || layer < 0 || layer >= kWorldLayerCount) return 0;
+    const bool road = layer == WorldLayerRoad;
+    int32_t sent = 0;
+    for (int g = 0; g < model->groupCount; g++) {
+        if (const uint32_t texture = LayerGroupTexture(*model, partner, g)) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            if (road) {
+                const int m = model->groups[g].materialIndex;
+                glActiveTextureARB(GL_TEXTURE1_ARB);
+                glBindTexture(GL_TEXTURE_2D, m >= 0 && m < model->materialCount ? model->materials[m].alphaMap : 0);
+                glActiveTextureARB(GL_TEXTURE0_ARB);
+            }
+        }
+        glBegin(GL_TRIANGLES);
+        for (int32_t c = 0; c < cellCount; c++) {
+            const int32_t cell = cells[c];
+            if (cell < 0 || cell >= kWorldCellCount) continue;
+            if (maxDistanceSq >= 0.0f && !(cellDistanceSq[c] < maxDistanceSq)) continue;
+            const WorldCell& w = worldCells[cell];
+            if (g >= w.layerGroupCounts[layer] || !w.layerGroups[layer]) continue;
+            const TriangleList& list = w.layerGroups[layer][g];
+            for (int i = 0; i < list.count; i++) {
+                const WorldTriangle& tri = list.triangles[i];
+                for (int k = 0; k < 3; k++) {
+                    if (road) {
+                        glMultiTexCoord3fARB(GL_TEXTURE1_ARB, tri.tangent[k][0], tri.tangent[k][1], tri.tangent[k][2]);
+                        glMultiTexCoord3fARB(GL_TEXTURE2_ARB, tri.binormal[k][0], tri.binormal[k][1], tri.binormal[k][2]);
+                    }
+                    glNormal3f(tri.normal[k][0], tri.normal[k][1], tri.normal[k][2]);
+                    glTexCoord2f(tri.s[k], tri.t[k]);
+                    glVertex3f(tri.position[k][0], tri.position[k][1], tri.position[k][2]);
+                }
+            }
+            sent += list.count;
+        }
+        glEnd();
+    }
+    return sent;
+}
+
+void PrepareWorldLights()
+{
+    modelviewSnapshot = Matrix4();
+    ComputeModelSpaceLights();
+}
+
+void RenderRaceScene()
+{
+    const DisplayMode size = RaceFrameSize();
+    const bool msaa = msaaSamples > 0 && msaaFramebuffer != 0;
+
+    // Opaque layer.
+    if (msaa)
+        BindMsaaFramebuffer();
+    else
+        AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, sceneTexture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+
+    PrepareWorldLights();
+    if (WorldLoaded()) {
+        glUseProgram(roadBumpProgram);
+        UploadLightingUniforms(ProgramKindRoadBump);
+        DrawWorldLayer(WorldLayerRoad, mainRoadModel, nullptr, visibleCells, visibleCellDistanceSq, visibleCellCount,
+                       kRoadDrawDistanceSq);
+    }
+    UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
+    DrawWorldLayer(WorldLayerMap, mainMapModel, nullptr, visibleCells, visibleCellDistanceSq, visibleCellCount,
+                   kNoDistanceLimit);
+    glDisable(GL_CULL_FACE);
+    UseTrees(kOpaqueFadeStart, kOpaqueFadeEnd);
+    DrawWorldLayer(WorldLayerTrees, mainTransparencyModel, nullptr, visibleCells, visibleCellDistanceSq,
+                   visibleCellCount, kNoDistanceLimit);
+    glEnable(GL_CULL_FACE);
+    UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
+    DrawPhysicsProps();
+    glUseProgram(0);
+
+    UnitOneOffUnitZeroOn();
+    DrawRacerCars(0);
+    DrawTrafficCars(0);
+    DrawTyreMarks();
+    DrawCarShadowsAndUnderglow();
+    if (msaa) ResolveMsaaInto(sceneTexture, size);
+
+    // Transparent layer over the opaque depth.
+    if (msaa)
+        BindMsaaFramebuffer();
+    else
+        AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, transparentTexture);
+    glClear(GL_COLOR_BUFFER_BIT);
+    UnitOneOffUnitZeroOn();
+    PrepareWorldLights();
+    UseMap(kTransparentFadeStart, kTransparentFadeEnd);
+    DrawWorldLayer(WorldLayerAddMap, addMapModel, mainMapModel, visibleCells, visibleCellDistanceSq, visibleCellCount,
+                   kTransparentDrawDistanceSq);
+    glDisable(GL_CULL_FACE);
+    UseTrees(kTransparentFadeStart, kTransparentFadeEnd);
+    DrawWorldLayer(WorldLayerAddTrees, addTransparencyModel, mainTransparencyModel, visibleCells,
+                   visibleCellDistanceSq, visibleCellCount, kTransparentDrawDistanceSq);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(0);
+    UnitOneOffUnitZeroOn();
+    DrawRacerCars(1);
+    DrawTrafficCars(1);
+    if (msaa) ResolveMsaaInto(transparentTexture, size);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+
+    // Smoke, blurred into postTextureB.
+    if (blurSmoke != 0) {
+        AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, smokeTexture);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawTyreSmoke();
+        RunPostProcessPass(ProgramKindBlurSmoke, smokeTexture, postTextureA, 0);
+        RunPostProcessPass(ProgramKindBlurSmoke, postTextureA, postTextureB, 1);
+    }
+
+    // Composite: the sky first, the layers blended over it.
+    AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, compositeTexture);
+    glClear(GL_COLOR_BUFFER_BIT);
+    viewFarPlane = kSkyFarPlane;
+    SetViewportAndProjection(size.width, size.height);
+    UpdateCamera(0, 1);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    DrawSkyBox(0.0f, 0.0f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+
+    viewFarPlane = cullFarPlane;
+    SetViewportAndProjection(size.width, size.height);
+    UpdateCamera(0, 1);
+
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();   // the camera's view, for the lights after the layers
+    PushScreenView();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sceneTexture);
+    DrawScreenQuad(w, h);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, transparentTexture);
+    DrawScreenQuad(w, h);
+    if (blurSmoke != 0) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, postTextureB);
+        DrawScreenQuad(static_cast<float>(glowTextureSize[0]), static_cast<float>(glowTextureSize[1]));
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_TEXTURE_2D);
+    PopScreenView();
+    glPopMatrix();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+
+    // Lights, depth-tested against the scene.
+    DrawRacerCars(2);
+    DrawTrafficCars(2);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    DrawLightHalos(kSceneHaloSize, kSceneHaloAlpha);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void RenderReflectionMap(int32_t inRace)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, reflectionTexture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 reflectionDepthBuffer);
+    glViewport(0, 0, kReflectionMapSize, kReflectionMapSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, 1.0, 0.01, 15000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_TEXTURE_2D);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+
+    if (inRace) {
+        const float* p = &raceCarMatrixDraw0.m[12];
+        const neV3 centre = cameraEye - (cameraTarget - cameraEye);
+        gluLookAt(p[0], p[1], p[2], centre[0], centre[1], centre[2], 0.0, 1.0, 0.0);
+        if (carReflection == 2) {
+            PrepareWorldLights();
+            glUseProgram(mapProgram);
+            UploadLightingUniforms(ProgramKindMap);
+            DrawWorldLayer(WorldLayerMap, mainMapModel, nullptr, reflectionCells, nullptr, reflectionCellCount,
+                           kNoDistanceLimit);
+            glUseProgram(0);
+        }
+        glEnable(GL_TEXTURE_2D);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        DrawSkyBox(p[0], p[1], p[2]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        DrawLightHalos(kSceneHaloSize, kReflectionHaloAlpha);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    } else {
+        glUseProgram(mapProgram);
+        gluLookAt(0.0, 0.0, 0.0, -cameraDir[0], -cameraDir[1], -cameraDir[2], 0.0, 1.0, 0.0);
+        PrepareWorldLights();
+        UploadLightingUniforms(ProgramKindMap);
+        if (garageModel) garageModel->Draw();
+        if (garageGroundModel) garageGroundModel->Draw();
+        glUseProgram(0);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        DrawSkyBox(0.0f, 0.0f, 0.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const DisplayMode size = RaceFrameSize();
+    SetViewportAndProjection(size.width, size.height);
+}

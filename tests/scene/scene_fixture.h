@@ -1,0 +1,174 @@
+// The game started as the shell starts it, with the renderer (a 1024 x 768 window under Xvfb, both GL
+// contexts, the sound set and the worker's start-up load), a race loaded through the worker's pass,
+// and single-thread race frames: the worker's step, then the real race frame. Read-back helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "races/race_session.h"
+#include "render/camera.h"
+#include "render/postprocess.h"
+#include "render/raceframe.h"
+#include "render/renderer.h"
+
+namespace scene {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct SceneGame {
+    bool ok = false;
+    std::string error;
+};
+
+inline SceneGame& StartSceneGame()
+{
+    static SceneGame state = [] {
+        SceneGame s;
+        if (!std::getenv("DISPLAY")) {
+            s.error = "no display: run under xvfb-run";
+            return s;
+        }
+        if (!races::HaveBase()) {
+            s.error = "no generated base/";
+            return s;
+        }
+        SysTestReset();
+        SysTestSetWindowless(false);
+        const int modes[][2] = {{kWidth, kHeight}};
+        SysTestSetDisplayModes(modes, 1);
+        frameCallees = DefaultFrameCallees();
+        resolutionIndex = 0;
+        screenWidth = kWidth;
+        screenHeight = kHeight;
+        glowTextureSize[0] = 256;
+        glowTextureSize[1] = 192;
+        antiAliasSamples = 0;
+        if (!OpenGameWindow("scene", kWidth, kHeight, 32, true)) {
+            s.error = "window or renderer start-up";
+            return s;
+        }
+        if (!OpenAudioDevice()) {
+            s.error = "audio device";
+            return s;
+        }
+        SetAudioParameters();
+        LoadSoundSet();
+        for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = kBuiltInSettingsWords[13 + k];
+        soundOn = 0;
+        musicOn = 0;
+        MakeBuiltInCareer(career);
+
+        workerCallees = DefaultWorkerCallees();
+        currentScreen = requestedScreen = ScreenMainMenu;
+        startupLoading = 1;
+        splashTimer = 10.0f;
+        RunWorkerPass();
+        SysMakeCurrent(mainRc);
+        s.ok = startupLoading.load() == 0;
+        if (!s.ok) s.error = "start-up load";
+        return s;
+    }();
+    return state;
+}
+
+#define REQUIRE_SCENE_GAME()                                        \
+    do {                                                            \
+        const ::scene::SceneGame& game = ::scene::StartSceneGame(); \
+        if (!game.ok) GTEST_SKIP() << game.error;                   \
+    } while (0)
+
+// Loads a race from the chosen route with the shipped picture settings; the main context is current
+// again afterwards.
+inline bool LoadRace(int race, int traffic = 0)
+{
+    races::RaceSetup setup;
+    setup.race = race;
+    setup.traffic = traffic;
+    motionBlur = 0;
+    blurSmoke = 1;
+    carReflection = 2;
+    const bool ok = races::LoadAndStartRace(setup);
+    SysMakeCurrent(mainRc);
+    return ok;
+}
+
+inline void UnloadRace()
+{
+    races::UnloadRace();
+    SysMakeCurrent(mainRc);
+}
+
+// One step of the worker, then the race frame (single thread, fixed frame clock).
+inline void StepAndDraw()
+{
+    SysTestAdvanceClock(races::frameMs);
+    RunWorkerPass();
+    RenderRaceFrame();
+}
+
+// The RGBA8 pixels of a texture or the window (rows bottom-up).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[4 * (static_cast<size_t>(y) * width + x)]; }
+    // Mean of channel c over the box x0..x1, y0..y1 (ends exclusive).
+    double Mean(int x0, int y0, int x1, int y1, int c) const
+    {
+        double sum = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) sum += At(x, y)[c];
+        return sum / ((x1 - x0) * (y1 - y0));
+    }
+    double Brightness(int x0, int y0, int x1, int y1) const
+    {
+        return (Mean(x0, y0, x1, y1, 0) + Mean(x0, y0, x1, y1, 1) + Mean(x0, y0, x1, y1, 2)) / 3.0;
+    }
+    bool operator==(const Picture& o) const { return width == o.width && height == o.height && rgba == o.rgba; }
+};
+
+inline Picture ReadTexture(uint32_t texture, uint32_t target, int width, int height)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(static_cast<size_t>(width) * height * 4);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, texture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return p;
+}
+
+inline Picture ReadScreenTexture(uint32_t texture)
+{
+    return ReadTexture(texture, GL_TEXTURE_RECTANGLE_ARB, kWidth, kHeight);
+}
+
+// The shown frame: what the HUD put in the window's back buffer.
+inline Picture ReadWindow()
+{
+    Picture p;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    return p;
+}
+
+// Writes a picture as an RGB PNG (stored deflate blocks); false when the file cannot be written.
+bool WritePng(const Picture& p, const std::string& path);
+
+}  // namespace scene
