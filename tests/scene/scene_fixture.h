@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "races/race_session.h"
+#include "../races/race_session.h"
 #include "render/camera.h"
 #include "render/postprocess.h"
 #include "render/raceframe.h"
