@@ -275,3 +275,30 @@ TEST_F(RaceFrame, ViewportAndProjectionOfTheRace)
 }
 
 }  // namespace
+
+namespace {
+
+// With multisampling the layers are drawn into the multisampled buffers and resolved into their
+// textures: the same sky, buildings and road show.
+TEST(RaceFrameMultisampled, LayersResolveIntoTheirTextures)
+{
+    scene::WantedSamples() = 4;
+    REQUIRE_SCENE_GAME();
+    if (antiAliasSamples != 4)
+        GTEST_SKIP() << "the game of this process started without multisampling (run this test alone)";
+    if (msaaSamples == 0) GTEST_SKIP() << "the driver offers no multisampled framebuffers";
+    ASSERT_TRUE(scene::LoadRace(1));
+    for (int i = 0; i < 8; i++) scene::StepAndDraw();
+    const Picture shown = scene::ReadWindow();
+    const Colour sky = BoxColour(shown, 460, 660, 560, 740);
+    const Colour road = BoxColour(shown, 420, 40, 600, 140);
+    const Colour left = BoxColour(shown, 10, 420, 140, 560);
+    EXPECT_GT(sky.b, sky.r + 10.0);
+    EXPECT_LT(road.r + road.g + road.b, 3 * 90.0);
+    EXPECT_GT(left.Distance(sky), 40.0);
+    EXPECT_GT(left.Distance(road), 40.0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    scene::UnloadRace();
+}
+
+}  // namespace

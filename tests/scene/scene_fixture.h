@@ -28,6 +28,13 @@ struct SceneGame {
     std::string error;
 };
 
+// The multisample count the first start asks for; later starts get the same game.
+inline int32_t& WantedSamples()
+{
+    static int32_t samples = 0;
+    return samples;
+}
+
 inline SceneGame& StartSceneGame()
 {
     static SceneGame state = [] {
@@ -50,7 +57,7 @@ inline SceneGame& StartSceneGame()
         screenHeight = kHeight;
         glowTextureSize[0] = 256;
         glowTextureSize[1] = 192;
-        antiAliasSamples = 0;
+        antiAliasSamples = WantedSamples();
         if (!OpenGameWindow("scene", kWidth, kHeight, 32, true)) {
             s.error = "window or renderer start-up";
             return s;
