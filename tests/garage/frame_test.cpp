@@ -76,6 +76,22 @@ TEST(GarageFrame, ShowsTheRoomAndTheCarWhereTheCameraLooks)
     EXPECT_GT(bloom.Brightness(0, 0, 256, 192), 1.0);
 }
 
+TEST(GarageFrame, MultisampledLayersGiveTheSamePicture)
+{
+    REQUIRE_GARAGE_GAME();
+    const int32_t samples = StartGarageGame().samples;
+    if (samples == 0) GTEST_SKIP() << "the driver offers no multisample buffers";
+    DrawGarageFrame(11.0f, 324.0f, 3.4f);
+    const Picture single = DrawGarageFrame(11.0f, 324.0f, 3.4f);
+    msaaSamples = samples;
+    const Picture multi = DrawGarageFrame(11.0f, 324.0f, 3.4f);
+    msaaSamples = 0;
+    // Only the edges differ: the car, the room and the floor quads come through both resolves.
+    EXPECT_GT(multi.Brightness(0, 0, kWidth, kHeight), 10.0);
+    EXPECT_LT(multi.Difference(single, 0, 0, kWidth, kHeight), 3.0);
+    EXPECT_LT(multi.Difference(single, kWidth / 2 - 120, kHeight / 2 - 60, kWidth / 2 + 120, kHeight / 2 + 60), 6.0);
+}
+
 TEST(GarageFrame, CarTurnsWithTheOrbit)
 {
     REQUIRE_GARAGE_GAME();

@@ -28,6 +28,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 struct GarageGame {
     bool ok = false;
     std::string error;
+    int32_t samples = 0;   // the multisample count the start-up made its buffers with
 };
 
 inline GarageGame& StartGarageGame()
@@ -52,7 +53,7 @@ inline GarageGame& StartGarageGame()
         screenHeight = kHeight;
         glowTextureSize[0] = 256;
         glowTextureSize[1] = 192;
-        antiAliasSamples = 0;
+        antiAliasSamples = 4;   // the multisample buffers exist; a test picks its path with msaaSamples
         if (!OpenGameWindow("garage", kWidth, kHeight, 32, true)) {
             g.error = "window or renderer start-up";
             return g;
@@ -72,6 +73,8 @@ inline GarageGame& StartGarageGame()
         splashTimer = 10.0f;
         RunWorkerPass();
         SysMakeCurrent(mainRc);
+        g.samples = msaaSamples;
+        msaaSamples = 0;   // the single-sample layers unless a test asks for the others
         g.ok = startupLoading.load() == 0 && garageModel != nullptr && carBodyModels[0] != nullptr;
         if (!g.ok) g.error = "start-up load";
         return g;
