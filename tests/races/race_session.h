@@ -112,6 +112,10 @@ struct RaceSetup {
     int car = 0;                  // the player's model: the quick-race car, or the police car of a chase
     int traffic = 0;              // cityTraffic 0 to 2
     unsigned seed = 1;            // this thread's random sequence: the rivals' models, the traffic
+    // Sound on plays the race's sources on the null device, whose playing states follow the wall
+    // clock, not race time; the prop impacts and the nitro read those states, so a race with them is
+    // repeatable only with sound off.
+    bool sound = true;
 };
 
 // The career fields, the shown car and the power factor the front end leaves before "Start!".
@@ -153,6 +157,7 @@ inline void SetUpFrontEnd(const RaceSetup& setup)
 inline bool LoadAndStartRace(const RaceSetup& setup)
 {
     SetUpFrontEnd(setup);
+    soundOn = setup.sound ? 1 : 0;
     SeedGameRand(setup.seed);
     requestedScreen = currentScreen = ScreenRaceLoading;
     loadPhase = LoadPhaseLoadRace;

@@ -36,6 +36,7 @@ TEST_P(TrafficRace, TrafficDrivesTheRoutePropsFallAndRivalsFinish)
     setup.car = 4;
     setup.traffic = 2;
     setup.seed = 200 + setup.race;
+    setup.sound = false;  // many prop impacts: with sound their slot search would follow the wall clock
     ASSERT_TRUE(LoadAndStartRace(setup));
     ASSERT_EQ(trafficCarCount, 4);
     ASSERT_GT(worldPropCount, 0);
