@@ -1,4 +1,4 @@
-// Camera-facing quads standing on one corner: smoke puffs, light halos, police flashers.
+// Camera-facing quads standing on one corner: smoke puffs, light halos, police flashers, lamp glows.
 // Main thread, inside a race frame's GL batches.
 #pragma once
 
@@ -10,3 +10,11 @@ void EmitBillboardQuad(float ex, float ey, float ez, float px, float py, float p
 // The corners EmitBillboardQuad emits, in its order, without GL: corners[i] = (x, y, z).
 void BillboardQuadCorners(float ex, float ey, float ez, float px, float py, float pz, float s,
                           double corners[4][3]);
+
+// The same quad in its own GL_QUADS begin and end.
+void DrawBillboardQuad(float ex, float ey, float ez, float px, float py, float pz, float s);
+
+// The quad at centre seen from eye with one half size per axis (the corner offsets are the per-axis
+// products half x R and half x U), in its own GL_QUADS begin and end; double precision.
+void DrawOrientedQuad(const float eye[3], const float centre[3], const float half[3]);
+void OrientedQuadCorners(const float eye[3], const float centre[3], const float half[3], double corners[4][3]);
