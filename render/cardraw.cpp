@@ -38,11 +38,6 @@ constexpr int kTailGlowTexture = 30;    // bmpTextures: tail-light glow
 constexpr int kNormalFlatTexture = 1;   // bmpTextures: flat normal map for unit 2
 constexpr int kBrakeGlowTexture = 8;    // textureTable
 
-void SetUniform(int32_t location, float value)
-{
-    if (location != -1) glUniform1fARB(location, value);
-}
-
 GLuint TableTexture(int n)
 {
     const int name = textureTable[n].glName;
@@ -54,26 +49,6 @@ void BindUnit(GLenum unit, GLuint texture)
     glActiveTextureARB(unit);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-}
-
-// Units 2, 1 and 0 as every lit car pass starts them: flat normal map, reflection map, unit 0 active.
-void BeginLitUnits()
-{
-    BindUnit(GL_TEXTURE2_ARB, bmpTextures[kNormalFlatTexture]);
-    BindUnit(GL_TEXTURE1_ARB, reflectionTexture);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void EndLitUnits()
-{
-    glActiveTextureARB(GL_TEXTURE2_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glUseProgramObjectARB(0);
 }
 
 Matrix4 Translation(float x, float y, float z)
@@ -116,6 +91,52 @@ bool RacerDrawable(int car)
 }
 
 }  // namespace
+
+void SetCarUniform(int32_t location, float value)
+{
+    if (location != -1) glUniform1fARB(location, value);
+}
+
+void SetCarGlassUniforms(bool glass)
+{
+    if (glass) SetCarUniform(lightUniforms.lightNow, 0.0f);
+    SetCarUniform(lightUniforms.refInt, glass ? 0.5f : 0.0f);
+    SetCarUniform(lightUniforms.glassNow, glass ? 1.0f : 0.0f);
+    SetCarUniform(lightUniforms.glassAlpha, glass ? 1.0f : 0.0f);
+}
+
+void BeginLitCarUnits()
+{
+    BindUnit(GL_TEXTURE2_ARB, bmpTextures[kNormalFlatTexture]);
+    BindUnit(GL_TEXTURE1_ARB, reflectionTexture);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void EndLitCarUnits()
+{
+    glActiveTextureARB(GL_TEXTURE2_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glUseProgramObjectARB(0);
+}
+
+void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind)
+{
+    const Matrix4 model = MultiplyMatrices(car, piece);
+    glPushMatrix();
+    glLoadIdentity();
+    glMultMatrixf(model.m);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelviewSnapshot.m);
+    ComputeModelSpaceLights();
+    glPopMatrix();
+    glPushMatrix();
+    glMultMatrixf(model.m);
+    UploadLightingUniforms(kind);
+}
 
 Matrix4 MultiplyMatrices(const Matrix4& a, const Matrix4& b)
 {
@@ -244,9 +265,9 @@ void DrawBrakeDiscGlow(int32_t car)
     glBindTexture(GL_TEXTURE_2D, TableTexture(kBrakeGlowTexture));
     glUseProgramObjectARB(treesProgram);
     UploadLightingUniforms(ProgramKindTrees);
-    SetUniform(treesUniforms.matAmbient, 0.2f);
-    SetUniform(treesUniforms.matDiffuse, 0.55f);
-    if (car >= 0 && car < MaxRaceCars) SetUniform(treesUniforms.emissive, 2.0f * raceCarLampsDraw[car].brakeLight);
+    SetCarUniform(treesUniforms.matAmbient, 0.2f);
+    SetCarUniform(treesUniforms.matDiffuse, 0.55f);
+    if (car >= 0 && car < MaxRaceCars) SetCarUniform(treesUniforms.emissive, 2.0f * raceCarLampsDraw[car].brakeLight);
     glBegin(GL_QUADS);
     glNormal3f(0.0f, 0.0f, 1.0f);
     glTexCoord2f(0.0f, 0.0f);
@@ -264,22 +285,6 @@ void DrawBrakeDiscGlow(int32_t car)
 }
 
 namespace {
-
-// The lighting protocol of a lit piece: the lights in the piece's model space from car x piece, then
-// car x piece on the view (left on the stack for the draw) and the upload of `kind`.
-void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind)
-{
-    const Matrix4 model = MultiplyMatrices(car, piece);
-    glPushMatrix();
-    glLoadIdentity();
-    glMultMatrixf(model.m);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelviewSnapshot.m);
-    ComputeModelSpaceLights();
-    glPopMatrix();
-    glPushMatrix();
-    glMultMatrixf(model.m);
-    UploadLightingUniforms(kind);
-}
 
 void DrawRacerWheels(int i, const Matrix4& carMatrix)
 {
@@ -309,10 +314,10 @@ void DrawRacerPass0()
 {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glUseProgramObjectARB(lightProgram);
-    SetUniform(lightUniforms.glassNow, 0.0f);
-    SetUniform(lightUniforms.glassAlpha, 0.0f);
-    SetUniform(lightUniforms.lightNow, 0.0f);
-    BeginLitUnits();
+    SetCarUniform(lightUniforms.glassNow, 0.0f);
+    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
+    SetCarUniform(lightUniforms.lightNow, 0.0f);
+    BeginLitCarUnits();
     for (int i = 0; i < MaxRaceCars; ++i) {
         if (!RacerDrawable(i)) continue;
         const Matrix4& carMatrix = *raceCarMatrixDraws[i];
@@ -324,27 +329,22 @@ void DrawRacerPass0()
             carLightModels[i]->DrawGroupsWithUniform(lamps.headlightLevel, lamps.brakeLights, lamps.reverseLights);
         glPopMatrix();
     }
-    EndLitUnits();
+    EndLitCarUnits();
 }
 
 void DrawRacerPass1()
 {
     glUseProgramObjectARB(lightProgram);
-    BeginLitUnits();
+    BeginLitCarUnits();
     for (int i = 0; i < MaxRaceCars; ++i) {
         if (!RacerDrawable(i)) continue;
         BeginLitPiece(*raceCarMatrixDraws[i], RacerBodyMatrix(raceCars[i]), ProgramKindLight);
-        SetUniform(lightUniforms.lightNow, 0.0f);
-        SetUniform(lightUniforms.refInt, 0.5f);
-        SetUniform(lightUniforms.glassNow, 1.0f);
-        SetUniform(lightUniforms.glassAlpha, 1.0f);
+        SetCarGlassUniforms(true);
         if (UsableModel(carGlassModels[i])) carGlassModels[i]->DrawBumpedWithTexture(GLuint(-1));
-        SetUniform(lightUniforms.glassNow, 0.0f);
-        SetUniform(lightUniforms.glassAlpha, 0.0f);
-        SetUniform(lightUniforms.refInt, 0.0f);
+        SetCarGlassUniforms(false);
         glPopMatrix();
     }
-    EndLitUnits();
+    EndLitCarUnits();
 }
 
 neV3 NormalisedColumn(const Matrix4& m, int column)

@@ -98,3 +98,19 @@ void RacerWheelPlacements(const AxleRecord& axle, const float drop[4], const flo
 Matrix4 WheelMatrix(const WheelPlacement& w, bool withSpin);
 // a x b of two column-major matrices.
 Matrix4 MultiplyMatrices(const Matrix4& a, const Matrix4& b);
+
+// ---- shared with the traffic and prop drawing ----
+
+// Units as every lit car pass starts them: unit 2 the flat normal map, unit 1 the reflection map,
+// unit 0 enabled and active.
+void BeginLitCarUnits();
+// Units 2 and 1 off, unit 0 on and active, program 0.
+void EndLitCarUnits();
+// The lighting of one piece: the lights in its model space from car x piece, then car x piece pushed
+// on the view and the lighting upload of kind; the caller draws and pops.
+void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind);
+// glUniform1fARB unless the location is -1.
+void SetCarUniform(int32_t location, float value);
+// Glass on (after the lighting upload: LightNow 0, RefInt 0.5, GlassNow 1, GlassAlpha 1) or off
+// again (GlassNow 0, GlassAlpha 0, RefInt 0).
+void SetCarGlassUniforms(bool glass);

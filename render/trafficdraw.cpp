@@ -21,51 +21,11 @@ namespace {
 constexpr int kPropTexture = 47;        // textureTable: the props' shared atlas
 constexpr int kNormalFlatTexture = 1;   // bmpTextures
 
-void SetUniform(int32_t location, float value)
-{
-    if (location != -1) glUniform1fARB(location, value);
-}
-
 void BindUnit(GLenum unit, GLuint texture)
 {
     glActiveTextureARB(unit);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-}
-
-void BeginLitUnits()
-{
-    BindUnit(GL_TEXTURE2_ARB, bmpTextures[kNormalFlatTexture]);
-    BindUnit(GL_TEXTURE1_ARB, reflectionTexture);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void EndLitUnits()
-{
-    glActiveTextureARB(GL_TEXTURE2_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glUseProgramObjectARB(0);
-}
-
-// As the race cars: lights from car x piece in model space, then car x piece on the view (left on
-// the stack) and the upload of kind.
-void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind)
-{
-    const Matrix4 model = MultiplyMatrices(car, piece);
-    glPushMatrix();
-    glLoadIdentity();
-    glMultMatrixf(model.m);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelviewSnapshot.m);
-    ComputeModelSpaceLights();
-    glPopMatrix();
-    glPushMatrix();
-    glMultMatrixf(model.m);
-    UploadLightingUniforms(kind);
 }
 
 bool UsableModel(const Model* model) { return model != nullptr && model->groupCount > 0; }
@@ -89,10 +49,10 @@ Matrix4 BodyLift()
 void DrawTrafficPass0()
 {
     glUseProgramObjectARB(lightProgram);
-    SetUniform(lightUniforms.glassNow, 0.0f);
-    SetUniform(lightUniforms.glassAlpha, 0.0f);
-    SetUniform(lightUniforms.lightNow, 0.0f);
-    BeginLitUnits();
+    SetCarUniform(lightUniforms.glassNow, 0.0f);
+    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
+    SetCarUniform(lightUniforms.lightNow, 0.0f);
+    BeginLitCarUnits();
     const int count = DrawnTrafficCars();
     for (int i = 0; i < count; ++i) {
         const TrafficCarDraw& car = trafficCarsDraw[i];
@@ -105,7 +65,7 @@ void DrawTrafficPass0()
         for (const WheelPlacement& w : wheels) {
             Model* wheel = trafficWheelModels[2 * car.model + (w.wheel < 2 ? 0 : 1)];
             BeginLitPiece(carMatrix, WheelMatrix(w, true), ProgramKindLight);
-            SetUniform(lightUniforms.refInt, 0.0f);
+            SetCarUniform(lightUniforms.refInt, 0.0f);
             if (UsableModel(wheel)) {
                 glScalef(k, k, k);
                 wheel->DrawBumpedWithTexture(GLuint(-1));
@@ -120,29 +80,24 @@ void DrawTrafficPass0()
                                                               0.45f * car.rightLamp);
         glPopMatrix();
     }
-    EndLitUnits();
+    EndLitCarUnits();
 }
 
 void DrawTrafficPass1()
 {
     glUseProgramObjectARB(lightProgram);
-    BeginLitUnits();
+    BeginLitCarUnits();
     const int count = DrawnTrafficCars();
     for (int i = 0; i < count; ++i) {
         const int index = TrafficModelIndex(trafficCarsDraw[i]);
         if (index < 0) continue;
         BeginLitPiece(*trafficCarMatrixDraws[i], BodyLift(), ProgramKindLight);
-        SetUniform(lightUniforms.lightNow, 0.0f);
-        SetUniform(lightUniforms.refInt, 0.5f);
-        SetUniform(lightUniforms.glassNow, 1.0f);
-        SetUniform(lightUniforms.glassAlpha, 1.0f);
+        SetCarGlassUniforms(true);
         if (UsableModel(trafficGlassModels[index])) trafficGlassModels[index]->DrawBumpedWithTexture(GLuint(-1));
-        SetUniform(lightUniforms.glassNow, 0.0f);
-        SetUniform(lightUniforms.glassAlpha, 0.0f);
-        SetUniform(lightUniforms.refInt, 0.0f);
+        SetCarGlassUniforms(false);
         glPopMatrix();
     }
-    EndLitUnits();
+    EndLitCarUnits();
 }
 
 void DrawPropBodies(const PropDrawState& prop)

@@ -132,7 +132,9 @@ protected:
     }
     void TearDown() override
     {
-        if (ready) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (ready) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
     }
 
     static void PlaceRacer(int i, float x, float y, float z) { *raceCarMatrixDraws[i] = Placed(x, y, z); }

@@ -66,8 +66,7 @@ TEST_F(CarDrawGl, EveryCarModelDrawsItsBodyWheelsAndGlassWhereTheCarStands)
         DrawRacerCars(0);
         ExpectLitPassEnded();
         const Pixels opaque = ReadView();
-        // Body and wheels between the tail and the nose, nothing beyond; the wheels reach lower than
-        // the body's middle.
+        // Body and wheels between the tail and the nose, nothing beyond.
         EXPECT_GT(opaque.Covered(55, 105, 40, 80), 400);
         EXPECT_EQ(opaque.Covered(0, 40), 0);
         EXPECT_EQ(opaque.Covered(120, kViewW), 0);
@@ -108,8 +107,11 @@ TEST_F(CarDrawGl, LampModelLightsItsGroupsByHeadlightBrakeAndReverseLevels)
         const Pixels lit = draw(c.headlight, c.brake, c.reverse);
         const long red = lit.Sum(0) - dark.Sum(0), green = lit.Sum(1) - dark.Sum(1);
         EXPECT_GT(red, 300);
-        if (c.clear) EXPECT_GT(green, red / 2);
-        else EXPECT_LT(green, red / 2);
+        if (c.clear) {
+            EXPECT_GT(green, red / 2);
+        } else {
+            EXPECT_LT(green, red / 2);
+        }
     }
     carBodyModels[1] = body;
 }
@@ -388,8 +390,11 @@ TEST_F(CarDrawGl, ShadowsDarkenTheFloorAndFollowTheWheelDrops)
         const Pixels p = ReadView();
         int x = 0, y = 0;
         ASSERT_TRUE(Project(0.0f, 0.0f, 0.0f, x, y));
-        if (count) EXPECT_LT(p.At(x, y)[0], floorGrey - 20);
-        else EXPECT_NEAR(p.At(x, y)[0], floorGrey, 2);
+        if (count) {
+            EXPECT_LT(p.At(x, y)[0], floorGrey - 20);
+        } else {
+            EXPECT_NEAR(p.At(x, y)[0], floorGrey, 2);
+        }
     }
 }
 

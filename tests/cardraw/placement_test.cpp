@@ -132,8 +132,11 @@ TEST(CarWheels, RaceCarWheelsSitAtTheirAxlesWithCamberSteeringAndFlip)
         EXPECT_NEAR(std::fabs(top.z - hub.z), 0.5f * std::sin(2.0f * 3.14159265f / 180.0f), 1e-4f);
         // Steering turns only the front wheels, towards -z for a positive angle.
         const Vec3 ahead = Apply(WheelMatrix(w[k], false), 1, 0, 0);
-        if (expected[k].wheel < 2) EXPECT_LT(ahead.z - hub.z, -0.4f);
-        else EXPECT_NEAR(ahead.z - hub.z, 0.0f, 1e-5f);
+        if (expected[k].wheel < 2) {
+            EXPECT_LT(ahead.z - hub.z, -0.4f);
+        } else {
+            EXPECT_NEAR(ahead.z - hub.z, 0.0f, 1e-5f);
+        }
     }
     // The spin turns the wheel model about its axle; the support stays.
     WheelPlacement still = w[0];
