@@ -8,6 +8,7 @@
 
 #include "hud/racehud.h"
 #include "render/camera.h"
+#include "render/cardraw.h"
 #include "render/exhaust.h"
 #include "render/lights.h"
 #include "render/postprocess.h"
@@ -65,6 +66,7 @@ void TakeRaceSnapshot()
     SnapshotTyreEffects();
     TakeRaceStatusSnapshot();
     TakeExhaustSnapshot();
+    TakeCarDrawSnapshot();  // the cars' lamp, steering and wheel values, the animation clock
 }
 
 void PlacePlayerHeadlight()
