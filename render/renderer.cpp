@@ -393,5 +393,3 @@ void ReleaseRendererObjects()
         shaderEntryPointsReady = false;
     }
 }
-
-void RepaintCarTextures(int32_t, float, float, float) {}
