@@ -83,6 +83,26 @@ TEST_F(CarDrawGl, EveryCarModelDrawsItsBodyWheelsAndGlassWhereTheCarStands)
     }
 }
 
+TEST_F(CarDrawGl, AllFourRaceCarsGetBodiesAndGlassInEveryFrame)
+{
+    // Slot 0 holds the garage's car from the start-up load; slots 1 to 3 three other models.
+    for (int slot = 1; slot < MaxRaceCars; ++slot) LoadRacer(slot, 4 * slot);
+    const float x[4] = {-12.0f, -4.0f, 4.0f, 12.0f};
+    for (int i = 0; i < MaxRaceCars; ++i) PlaceRacer(i, x[i], 0.0f, 0.0f);
+    TakeCarDrawSnapshot();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        View(0.0f, 3.0f, 26.0f, 0.0f, 0.0f, 0.0f);
+        DrawRacerCars(pass);
+        const Pixels p = ReadView();
+        for (int i = 0; i < MaxRaceCars; ++i) {
+            int px = 0, py = 0;
+            ASSERT_TRUE(Project(x[i], 0.0f, 0.0f, px, py));
+            EXPECT_GT(p.Covered(px - 4, px + 5, py - 2, py + 8), 0) << "car " << i;
+        }
+    }
+}
+
 TEST_F(CarDrawGl, LampModelLightsItsGroupsByHeadlightBrakeAndReverseLevels)
 {
     LoadRacer(1, 0);
