@@ -12,6 +12,7 @@
 #include "frontend/career.h"
 #include "frontend/screens.h"
 #include "render/camera.h"
+#include "render/cardraw.h"
 #include "render/lights.h"
 #include "render/postprocess.h"
 #include "render/renderer.h"
@@ -34,7 +35,7 @@ float carSwitchFade = 0.0f;
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.2957f;
+constexpr float kRadianDegrees = 57.2957f;   // the garage camera's own degree conversion
 constexpr float kPi = 3.14159265f;
 constexpr float kGlideRate = 0.06f;
 constexpr float kGlideSpeedMin = 0.25f, kGlideSpeedMax = 100.0f;
@@ -157,6 +158,7 @@ void DrawWheelPieces(float wheelScale)
     if (carWheelModels[0]) carWheelModels[0]->Draw();
     glPopMatrix();
     if (wheelSupportModel) wheelSupportModel->Draw();
+    DrawBrakeDiscGlow(-1);
 }
 
 void UseLightProgram()
@@ -563,8 +565,8 @@ void PlaceGarageCamera()
 {
     neV3 eye;
     eye.Set(0.0f, -0.85f, -11.5f - garageZoom);
-    RotateAboutX(&eye, garagePitch / kDegreesPerRadian);
-    RotateAboutY(&eye, garageYaw / kDegreesPerRadian);
+    RotateAboutX(&eye, garagePitch / kRadianDegrees);
+    RotateAboutY(&eye, garageYaw / kRadianDegrees);
     cameraEye = eye;
 
     neV3 dir;
