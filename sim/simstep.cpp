@@ -91,6 +91,8 @@ void PublishCar(RaceCar& car)
     s.arrestMeter = car.arrestMeter;
     s.arrestedCount = car.arrestedCount;
     s.progress = car.progress;
+    s.nitroExhausted = car.nitroExhausted;
+    s.nextCheckpoint = car.nextCheckpoint;
 }
 
 // Traffic drives only in single-player races with the city traffic on.

@@ -62,6 +62,8 @@ struct RaceCarStatus {
     float arrestMeter;
     int32_t arrestedCount;
     float progress;
+    uint8_t nitroExhausted;
+    int32_t nextCheckpoint;
 };
 extern RaceCarStatus raceStatusStep[MaxRaceCars];
 extern RaceCarStatus raceStatusDraw[MaxRaceCars];
