@@ -254,6 +254,38 @@ TEST_F(GeneratedData, MaterialsNameTexturesBesideTheirModelAndFollowTheGroupConv
         };
         EXPECT_LT(meanX(1), -2.5);
         EXPECT_LT(meanX(2), -2.5);
+        // Every lens (each end and side of groups 0..2) reaches outside the body's nose or tail face, else
+        // the body hides it. The faces: the body's extremes at the lenses' height and above (the tail
+        // pipes below stick out farther).
+        float lowest = 100;
+        for (int g = 0; g < 3; ++g)
+            for (int k = 0; k < lamps->groups[g].triangleCount; ++k)
+                for (int c = 0; c < 3; ++c)
+                    lowest = std::min(
+                        lowest, lamps->vertices[lamps->triangles[lamps->groups[g].triangleIndices[k]].vertexIndices[c]].y);
+        auto body = LoadModel(d + "car.sbm");
+        float nose = -100, tail = 100;
+        for (int v = 0; v < body->vertexCount; ++v)
+            if (body->vertices[v].y >= lowest) {
+                nose = std::max(nose, body->vertices[v].x);
+                tail = std::min(tail, body->vertices[v].x);
+            }
+        for (int g = 0; g < 3; ++g) {
+            float reach[2][2] = {{-100, -100}, {100, 100}};  // [front, back][+z, -z]: the outermost x
+            const ModelGroup& grp = lamps->groups[g];
+            for (int k = 0; k < grp.triangleCount; ++k)
+                for (int c = 0; c < 3; ++c) {
+                    const auto& p = lamps->vertices[lamps->triangles[grp.triangleIndices[k]].vertexIndices[c]];
+                    float& r = reach[p.x < 0][p.z < 0];
+                    r = p.x < 0 ? std::min(r, p.x) : std::max(r, p.x);
+                }
+            for (int side = 0; side < 2; ++side) {
+                if (g == 0) {
+                    EXPECT_GT(reach[0][side], nose + 0.02f) << "car " << car << " head lens " << side;
+                }
+                EXPECT_LT(reach[1][side], tail - 0.02f) << "car " << car << " lens group " << g << " side " << side;
+            }
+        }
         // The wheel: hub at the origin, radius about 0.5, axle along z.
         auto wheel = LoadModel(d + "wheel.sbm");
         float r = 0, zmax = -1;

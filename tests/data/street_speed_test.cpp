@@ -71,8 +71,9 @@ StreetRun DriveFirstStreet(int race, int seconds)
     RaceCar& car = raceCars[0];
     car.contactFlag = 0.0f;
     const neV3 start = car.body->GetPos();
+    const float road = racePath[0].position.Y() - 1.0f;  // route points ride 1 m above the road
     auto onTheRoad = [&] {
-        const float y = car.body->GetPos().Y();
+        const float y = car.body->GetPos().Y() - road;
         return car.contactFlag == 0.0f && y > 0.85f && y < 1.05f;
     };
     bool left = false;

@@ -24,6 +24,11 @@ constexpr int kRaces = 30;
 constexpr double kCityYaw = 0.06981317007977318;  // 4 degrees
 constexpr double kCityCentreX = kFirstStreetX + kBlockPitch * (kStreetLines - 1) / 2.0;  // -100
 constexpr double kCityCentreZ = kFirstStreetZ + kBlockPitch * (kStreetLines - 1) / 2.0;  // -400
+// The world also lifts the plan by kCityLift. The sky box and the horizon ring stand on y = 0, so from a
+// car's eye their lower edges lie this far below the horizon; the ring's ground band then closes the view
+// past the farthest drawn road (about 300 m off), which ends some 0.007 rad below the horizon, even at
+// the ring's far corners (about 6000 m).
+constexpr float kCityLift = 50.0f;
 // Everything drawn stays inside the route map's window (x -1213.3..1008.9, z -1502.2..720.0), whose
 // lower z edge the quadtree's square (-1500..1500) narrows to -1500.
 constexpr float kMapMinX = -1213.0f, kMapMaxX = 1008.0f, kMapMinZ = -1500.0f, kMapMaxZ = 720.0f;

@@ -48,19 +48,29 @@ Image Puff(int size, int seed, Rgba c)
     return im;
 }
 
-// Horizon ring: a distant skyline silhouette fading upward.
+// Horizon ring: distant ground up to the horizon, a skyline of far towers on it, haze fading upward.
+// The ring stands on y = 0, below the city (kCityLift): its lowest rows are seen below the horizon past the
+// farthest drawn road, so they are opaque ground in the far road's colour, shading into haze at the
+// horizon, which lies about 13 rows up (the eye 52 m above the ring's foot, the ring 500 m high).
 Image Horizon()
 {
+    const int groundTop = 128 - 12, hazeTop = 128 - 20;  // rows: ground below groundTop, blend to hazeTop
+    const Rgba ground{0.12f, 0.12f, 0.12f, 1}, farHaze{0.36f, 0.4f, 0.48f, 1};
     Image im(512, 128, 4);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 512; ++x) {
             float haze = std::pow(float(y) / 127, 1.6f);
-            Put(im, x, y, {0.62f, 0.68f, 0.78f, 0.85f * haze});
+            Rgba c{0.62f, 0.68f, 0.78f, 0.85f * haze};
+            if (y >= groundTop)
+                c = Mix(farHaze, ground, std::min(1.0f, float(y - groundTop) / 4));
+            else if (y >= hazeTop)
+                c = Mix(c, farHaze, float(y - hazeTop + 1) / (groundTop - hazeTop + 1));
+            Put(im, x, y, c);
         }
-    // Skyline of far towers in the lower half.
+    // Skyline of far towers standing on the horizon.
     for (int x = 0; x < 512;) {
         int w = 6 + int(Hash01(x, 1, 5) * 18), h = 10 + int(Hash01(x, 2, 5) * 50);
-        FillRect(im, x, 128 - h, x + w, 128, {0.32f, 0.36f, 0.45f, 0.9f});
+        FillRect(im, x, groundTop - h, x + w, groundTop, {0.32f, 0.36f, 0.45f, 0.9f});
         x += w + int(Hash01(x, 3, 5) * 4);
     }
     return im;
@@ -564,7 +574,12 @@ Image SkyFace(int face)
             float k = std::clamp((cloud - 0.55f) * 4, 0.0f, 0.8f);
             if (face != 16)
                 k *= std::clamp(1.2f - float(255 - y) / 255 * 1.3f, 0.0f, 1.0f) * 0.8f + 0.2f * k;
-            Put(im, x, y, Mix(c, {1, 1, 1, 1}, k));
+            c = Mix(c, {1, 1, 1, 1}, k);
+            // The lowest rows lie below the horizon (the box stands on y = 0, under the city): far ground,
+            // in the ring's ground colour once the box's shade is applied.
+            if (face != 16 && y >= 253)
+                c = Mix(c, {0.36f, 0.36f, 0.36f, 1}, std::min(1.0f, float(y - 252) / 2));
+            Put(im, x, y, c);
         }
     return im;
 }

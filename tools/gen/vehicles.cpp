@@ -242,15 +242,18 @@ void BuildLamps(Mesh& m, const Family& f)
     int head = m.AddGroup("head", mat), brake = m.AddGroup("brake", mat), reverse = m.AddGroup("reverse", mat);
     int housing = m.AddGroup("housing", mat);
     CarLamps l = LampsOf(f);
+    // Lenses stand proud of the nose and tail faces (0.08 deep, centred 0.03 outside them) so they show
+    // in front of the body; the glow points stay where they are.
+    const float headX = f.front + 0.03f, tailX = f.rear - 0.03f;
     for (float s : {1.0f, -1.0f}) {
-        // Lenses sit where the glows are drawn, less the lift the lamp model gets.
-        auto P = [&](int j, float dy) { return V3{l.position[j][0], l.position[j][1] - kBodyLift + dy, s * l.position[j][2]}; };
-        m.AddBox(head, P(0, 0), {0.08f, 0.2f, 0.46f}, kLensHead);
-        m.AddBox(head, P(1, 0), {0.08f, 0.16f, 0.3f}, kLensRed);  // tail lamps glow with the headlights
-        m.AddBox(brake, P(2, 0), {0.08f, 0.16f, 0.28f}, kLensRed);
-        m.AddBox(reverse, P(3, 0), {0.08f, 0.12f, 0.22f}, kLensClear);
-        m.AddBox(housing, P(0, 0) + V3{-0.03f, 0, 0}, {0.06f, 0.26f, 0.54f}, kHousing, 0, false);
-        m.AddBox(housing, P(2, 0) + V3{0.03f, 0, s * -0.1f}, {0.06f, 0.22f, 0.78f}, kHousing, 0, false);
+        auto P = [&](int j, float x) { return V3{x, l.position[j][1] - kBodyLift, s * l.position[j][2]}; };
+        m.AddBox(head, P(0, headX), {0.08f, 0.2f, 0.46f}, kLensHead);
+        m.AddBox(head, P(1, tailX), {0.08f, 0.16f, 0.3f}, kLensRed);  // tail lamps glow with the headlights
+        m.AddBox(brake, P(2, tailX), {0.08f, 0.16f, 0.28f}, kLensRed);
+        m.AddBox(reverse, P(3, tailX), {0.08f, 0.12f, 0.22f}, kLensClear);
+        // Housings behind the lenses, half in the body.
+        m.AddBox(housing, P(0, f.front), {0.06f, 0.26f, 0.54f}, kHousing, 0, false);
+        m.AddBox(housing, P(2, f.rear) + V3{0, 0, s * -0.1f}, {0.06f, 0.22f, 0.78f}, kHousing, 0, false);
     }
 }
 

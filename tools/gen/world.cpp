@@ -46,7 +46,7 @@ struct City {
 
 // ---- the world frame ----
 
-// The world position of a plan point and the world direction of a plan direction (heights keep).
+// The world position of a plan point (turned and lifted) and the world direction of a plan direction.
 V3 WorldDirection(V3 d)
 {
     static const double c = std::cos(kCityYaw), s = std::sin(kCityYaw);
@@ -57,7 +57,7 @@ V3 WorldPoint(V3 p)
 {
     static const double c = std::cos(kCityYaw), s = std::sin(kCityYaw);
     const double dx = p.x - kCityCentreX, dz = p.z - kCityCentreZ;
-    return {float(kCityCentreX + dx * c + dz * s), p.y, float(kCityCentreZ - dx * s + dz * c)};
+    return {float(kCityCentreX + dx * c + dz * s), p.y + kCityLift, float(kCityCentreZ - dx * s + dz * c)};
 }
 
 void TurnToWorld(Mesh& m)
@@ -75,6 +75,7 @@ void TurnToWorld(std::vector<vtw::RoutePoint>& route)
     for (vtw::RoutePoint& r : route) {
         V3 w = WorldPoint({r.x, r.y, r.z});
         r.x = w.x;
+        r.y = w.y;
         r.z = w.z;
     }
 }
