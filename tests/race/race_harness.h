@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "assets/model.h"
 #include "assets/route.h"
@@ -100,6 +101,28 @@ inline float FlatHeading(const neV3& from, const neV3& to, const neV3& forward)
     return SafeHeadingDelta(f, d);
 }
 
+// Stuck against something (under 1 m/s for 60 frames after the countdown): brake, let go to arm
+// reverse, then hold the brake to back out for the rest of 70 frames, steering the other way.
+inline void BackOutWhenStuck(float v, int& stuckFrames, int& backingFrames, bool& left, bool& right,
+                             bool& accelerate, bool& brake)
+{
+    constexpr int kBackingFrames = 70;
+    if (backingFrames == 0) {
+        stuckFrames = (v < 1.0f && !raceCountdown.load()) ? stuckFrames + 1 : 0;
+        if (stuckFrames > 60) {
+            backingFrames = kBackingFrames;
+            stuckFrames = 0;
+        }
+    }
+    if (backingFrames > 0) {
+        const int frame = kBackingFrames - backingFrames;
+        backingFrames--;
+        accelerate = false;
+        brake = frame < 5 || frame >= 10;
+        std::swap(left, right);
+    }
+}
+
 // The player's test driver: follows the route a few points ahead of the car, slows for corners, backs
 // out when it is stuck; or brakes to a stop and keeps still.
 class TestDriver {
@@ -130,22 +153,7 @@ public:
             const bool sharp = corner > 0.5f;
             accelerate = !(sharp && v > cornerSpeed) && v < topSpeed;
             brake = sharp && v > cornerSpeed + 4.0f;
-            // Stuck against something: brake, let go to arm reverse, then hold the brake to back out,
-            // steering the other way.
-            if (backing == 0) {
-                stuckTime = (v < 1.0f && !raceCountdown.load()) ? stuckTime + 1 : 0;
-                if (stuckTime > 60) {
-                    backing = kBackingFrames;
-                    stuckTime = 0;
-                }
-            }
-            if (backing > 0) {
-                const int frame = kBackingFrames - backing;
-                backing--;
-                accelerate = false;
-                brake = frame < 5 || frame >= 10;
-                std::swap(left, right);
-            }
+            BackOutWhenStuck(v, stuckTime, backing, left, right, accelerate, brake);
         }
         SetKey(0, left);
         SetKey(1, right && !left);
@@ -154,7 +162,6 @@ public:
         SetKey(4, false);
     }
 
-    static constexpr int kBackingFrames = 70;
     int aimFloor = 0;
     int stuckTime = 0;
     int backing = 0;

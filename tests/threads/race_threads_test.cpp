@@ -22,6 +22,7 @@ int visibleCellsDraw = 0;
 float frameStepDraw = 0.0f;
 int framesDrawn = 0;
 int aim = 0;   // the test driver's route point, kept on this thread
+int stuckFrames = 0, backingFrames = 0;   // backing out when wedged, as the harness's TestDriver does
 
 void NoGl() {}
 void NoViewport(int, int) {}
@@ -41,10 +42,12 @@ void DriveFromSnapshot()
     const float corner = std::fabs(FlatHeading(p, racePath[(aim + 9) % n].position, forward));
     const float v = std::sqrt(playerVelocityDraw.LengthSq());
     const bool slow = corner > 0.5f && v > 16.0f;
-    SetKey(0, steer > 0.03f);
-    SetKey(1, steer < -0.03f);
-    SetKey(2, !slow);
-    SetKey(3, slow && v > 20.0f);
+    bool left = steer > 0.03f, right = steer < -0.03f, accelerate = !slow, brake = slow && v > 20.0f;
+    BackOutWhenStuck(v, stuckFrames, backingFrames, left, right, accelerate, brake);
+    SetKey(0, left);
+    SetKey(1, right && !left);
+    SetKey(2, accelerate);
+    SetKey(3, brake && !accelerate);
 }
 
 void RaceFrame()
@@ -90,6 +93,7 @@ TEST(RaceThreads, AWholeRaceOnTheWorkerWithTheFrameOnThisThread)
     playerMatrixDraw.m[14] = racePath[0].position[2];
     framesDrawn = 0;
     aim = 0;
+    stuckFrames = backingFrames = 0;
 
     frameCallees.clearFrame = NoGl;
     frameCallees.finish = NoGl;
