@@ -14,7 +14,4 @@ void BillboardQuadCorners(float ex, float ey, float ez, float px, float py, floa
 // The same quad in its own GL_QUADS begin and end.
 void DrawBillboardQuad(float ex, float ey, float ez, float px, float py, float pz, float s);
 
-// The quad at centre seen from eye with one half size per axis (the corner offsets are the per-axis
-// products half x R and half x U), in its own GL_QUADS begin and end; double precision.
-void DrawOrientedQuad(const float eye[3], const float centre[3], const float half[3]);
-void OrientedQuadCorners(const float eye[3], const float centre[3], const float half[3], double corners[4][3]);
+// Quads with one half size per axis: DrawOrientedQuad and OrientedQuadCorners in render/markers.h.

@@ -174,7 +174,7 @@ void RacerWheelPlacements(const AxleRecord& axle, const float drop[4], const flo
         const float track = 1.15f + (front ? axle.frontTrackExtra : axle.rearTrackExtra);
         p.z = plusZ ? track : -track;
         p.camberDegrees = plusZ ? -2.0f : 2.0f;
-        p.steerDegrees = front ? steerAngle * kDegreesPerRadian : 0.0f;
+        p.steerDegrees = front ? steerAngle * kSteerDegreesPerUnit : 0.0f;
         p.spinDegrees = spin[w];
         p.flip = plusZ ? 0 : 1;
     }
@@ -435,9 +435,8 @@ void DrawLightGlow(neV3 axis, int32_t car, int32_t lamp, uint8_t isRacer)
 
     glBindTexture(GL_TEXTURE_2D, bmpTextures[look.bmpTexture]);
     glColor4f(look.r, look.g, look.b, look.alpha);
-    const float eye[3] = {cameraEye[0], cameraEye[1], cameraEye[2]};
-    const float half[3] = {0.5f * look.q, 0.5f * look.q, 0.5f * look.q};
-    DrawOrientedQuad(eye, centre, half);
+    const float half = 0.5f * look.q;
+    DrawOrientedQuad(cameraEye[0], cameraEye[1], cameraEye[2], centre[0], centre[1], centre[2], half, half, half);
 }
 
 void DrawCarLights(neV3 forward, int32_t car, uint8_t isRacer)

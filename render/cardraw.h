@@ -14,7 +14,7 @@
 constexpr int kCarLampCount = 4;        // 0 headlight, 1 tail light, 2 brake light, 3 reverse light
 constexpr int kDrawnLampLayouts = 5;    // layouts 0..4 of carLightPositions are drawn
 constexpr float kWheelLift = 0.025f;    // half the 1.05 wheel scale's excess over a 0.5 radius
-constexpr float kDegreesPerRadian = 57.324f;
+constexpr float kSteerDegreesPerUnit = 57.324f;  // shown steering to front-wheel degrees (close to, not exactly, degrees per radian)
 
 // A race car's values the drawing needs that have no Step/Draw copy in the car record.
 struct RaceCarLampsDraw {

@@ -131,7 +131,7 @@ void TrafficWheelPlacements(const AxleRecord& axle, int32_t bodyType, const floa
         p.y = 0.47f - drop[w] + lift;
         p.z = plusZ ? 1.37f : -1.37f;
         p.camberDegrees = 0.0f;
-        p.steerDegrees = front ? steer * kDegreesPerRadian : 0.0f;
+        p.steerDegrees = front ? steer * kSteerDegreesPerUnit : 0.0f;
         p.spinDegrees = spin[w];
         p.flip = plusZ ? 0 : 1;
     }

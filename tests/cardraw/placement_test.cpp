@@ -8,6 +8,7 @@
 
 #include "frontend/career.h"
 #include "render/billboard.h"
+#include "render/markers.h"
 #include "render/cardraw.h"
 #include "render/shadows.h"
 #include "render/trafficdraw.h"
@@ -242,8 +243,7 @@ TEST(CameraQuads, CornersStandOnOneCornerAndCollapseSeenFromAbove)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[i][k], expected[i][k], 1e-12);
 
     // One half size per axis multiplies each axis of the corner offsets.
-    const float eye[3] = {1, 2, 10}, centre[3] = {1, 2, 3}, half[3] = {2, 3, 4};
-    OrientedQuadCorners(eye, centre, half, c);
+    OrientedQuadCorners(1, 2, 10, 1, 2, 3, 2, 3, 4, c);
     EXPECT_NEAR(c[0][0], 1 - 2, 1e-12);
     EXPECT_NEAR(c[1][1], 2 + 3, 1e-12);
     EXPECT_NEAR(c[2][0], 1 + 2, 1e-12);
