@@ -8,12 +8,23 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "assets/texture.h"
 #include "render_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+void SkipLeakCheckAtExit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+}
 
 // A fresh working folder whose base/ links to the generated data, with its own copy of the shaders.
 class ShaderFolder {
@@ -196,6 +207,19 @@ TEST_F(RendererWindow, MissingDriverSupportEndsTheProcessOrFailsTheStartUpAsEach
     }
     forcedMissing = nullptr;
     forcedStatus = GL_FRAMEBUFFER_COMPLETE_EXT;
+}
+
+// The real exit: the process ends with status 255 (-1) right after the box.
+TEST_F(RendererWindow, AMissingFramebufferExtensionEndsTheProcessWithMinusOne)
+{
+    REQUIRE_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    forcedMissing = "EXT_framebuffer_object";
+    rendererHooks = DefaultRendererHooks();
+    rendererHooks.extensionString = ExtensionsWithoutForced;
+    // The window is still open when the process ends: the leak checker would report what it holds.
+    EXPECT_EXIT((SkipLeakCheckAtExit(), Open()), ::testing::ExitedWithCode(255), "");
+    forcedMissing = nullptr;
 }
 
 // Every object the start-up made, by the query that tells whether its name still exists.
