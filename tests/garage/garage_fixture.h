@@ -20,10 +20,11 @@
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
+#include "../support/renderer_game.h"
 
 namespace garage {
 
-constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kWidth = testgame::kWidth, kHeight = testgame::kHeight;
 
 struct GarageGame {
     bool ok = false;
@@ -35,48 +36,16 @@ inline GarageGame& StartGarageGame()
 {
     static GarageGame state = [] {
         GarageGame g;
-        if (!std::getenv("DISPLAY")) {
-            g.error = "no display: run under xvfb-run";
-            return g;
-        }
         if (!std::filesystem::exists("base/garage/garage.sbm")) {
             g.error = "no generated base/";
             return g;
         }
-        SysTestReset();
-        SysTestSetWindowless(false);
-        const int modes[][2] = {{kWidth, kHeight}};
-        SysTestSetDisplayModes(modes, 1);
-        frameCallees = DefaultFrameCallees();
-        resolutionIndex = 0;
-        screenWidth = kWidth;
-        screenHeight = kHeight;
-        glowTextureSize[0] = 256;
-        glowTextureSize[1] = 192;
-        antiAliasSamples = 4;   // the multisample buffers exist; a test picks its path with msaaSamples
-        if (!OpenGameWindow("garage", kWidth, kHeight, 32, true)) {
-            g.error = "window or renderer start-up";
-            return g;
-        }
-        if (!OpenAudioDevice()) {
-            g.error = "audio device";
-            return g;
-        }
-        SetAudioParameters();
-        LoadSoundSet();
-        soundOn = 0;
-        musicOn = 0;
-        MakeBuiltInCareer(career);
-        workerCallees = DefaultWorkerCallees();
-        currentScreen = requestedScreen = ScreenGarage;
-        startupLoading = 1;
-        splashTimer = 10.0f;
-        RunWorkerPass();
-        SysMakeCurrent(mainRc);
+        // The multisample buffers exist; a test picks its path with msaaSamples.
+        if (!testgame::StartRendererGame("garage", 4, ScreenGarage, &g.error)) return g;
         g.samples = msaaSamples;
         msaaSamples = 0;   // the single-sample layers unless a test asks for the others
         g.ok = startupLoading.load() == 0 && garageModel != nullptr && carBodyModels[0] != nullptr;
-        if (!g.ok) g.error = "start-up load";
+        if (!g.ok) g.error = "garage scene";
         return g;
     }();
     return state;

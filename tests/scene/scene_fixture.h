@@ -17,11 +17,12 @@
 #include "render/postprocess.h"
 #include "render/raceframe.h"
 #include "render/renderer.h"
+#include "../support/renderer_game.h"
 
 namespace scene {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kWidth = testgame::kWidth;
+constexpr int kHeight = testgame::kHeight;
 
 struct SceneGame {
     bool ok = false;
@@ -39,48 +40,11 @@ inline SceneGame& StartSceneGame()
 {
     static SceneGame state = [] {
         SceneGame s;
-        if (!std::getenv("DISPLAY")) {
-            s.error = "no display: run under xvfb-run";
-            return s;
-        }
         if (!races::HaveBase()) {
             s.error = "no generated base/";
             return s;
         }
-        SysTestReset();
-        SysTestSetWindowless(false);
-        const int modes[][2] = {{kWidth, kHeight}};
-        SysTestSetDisplayModes(modes, 1);
-        frameCallees = DefaultFrameCallees();
-        resolutionIndex = 0;
-        screenWidth = kWidth;
-        screenHeight = kHeight;
-        glowTextureSize[0] = 256;
-        glowTextureSize[1] = 192;
-        antiAliasSamples = WantedSamples();
-        if (!OpenGameWindow("scene", kWidth, kHeight, 32, true)) {
-            s.error = "window or renderer start-up";
-            return s;
-        }
-        if (!OpenAudioDevice()) {
-            s.error = "audio device";
-            return s;
-        }
-        SetAudioParameters();
-        LoadSoundSet();
-        for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = kBuiltInSettingsWords[13 + k];
-        soundOn = 0;
-        musicOn = 0;
-        MakeBuiltInCareer(career);
-
-        workerCallees = DefaultWorkerCallees();
-        currentScreen = requestedScreen = ScreenMainMenu;
-        startupLoading = 1;
-        splashTimer = 10.0f;
-        RunWorkerPass();
-        SysMakeCurrent(mainRc);
-        s.ok = startupLoading.load() == 0;
-        if (!s.ok) s.error = "start-up load";
+        s.ok = testgame::StartRendererGame("scene", WantedSamples(), ScreenMainMenu, &s.error);
         return s;
     }();
     return state;
