@@ -140,6 +140,8 @@ void PrintListText(int font, float x, float y, const char* format, va_list args)
     const int written = std::vsnprintf(text, sizeof text, format, args);
     size_t length = written < 0 ? 0 : size_t(written);
     if (length > kTextBufferSize - 1) length = kTextBufferSize - 1;
+    text[length] = 0;
+    CapturePrintedText(text, x, y, listTextColour, listTextAlpha, font, 1.0f, false, TextAlignLeft, true);
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kFontGlyphCount = 256;     // codes 0..255, one cell of the 16 x 16 sheet each
 constexpr int kTextBufferSize = 256;     // formatted text: at most kTextBufferSize - 1 characters
@@ -69,3 +71,22 @@ void FreeFont2Lists();
 // view, coloured by listTextColour and listTextAlpha. A null format draws nothing.
 void PrintListTextFont1(float x, float y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void PrintListTextFont2(float x, float y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// One printed text as the printers saw it, for tests that check what a screen prints.
+struct PrintedText {
+    std::string text;      // the formatted bytes
+    float x, y;            // as passed to the printer
+    float viewX, viewY;    // (x, y) through the modelview matrix current at the call (menu units)
+    int32_t colour;        // TextColour; listTextColour for the list printers
+    float alpha;           // listTextAlpha for the list printers
+    int32_t font;          // 1 or 2
+    float scale;           // 1 for the list printers
+    bool shadow;
+    int32_t align;
+    bool listPrinter;      // printed by PrintListTextFont1/2
+};
+// While set, every text printed (also one with no font lists or sheet) is appended here; tests only.
+extern std::vector<PrintedText>* printedTextCapture;
+// Appends a record to printedTextCapture when it is set; the printers call it.
+void CapturePrintedText(const char* text, float x, float y, int32_t colour, float alpha, int32_t font,
+                        float scale, bool shadow, int32_t align, bool listPrinter);

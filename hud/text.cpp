@@ -45,6 +45,23 @@ void GlyphQuad(const GlyphCell& cell, float cx, float cy, float h)
 
 }  // namespace
 
+std::vector<PrintedText>* printedTextCapture = nullptr;
+
+void CapturePrintedText(const char* text, float x, float y, int32_t colour, float alpha, int32_t font,
+                        float scale, bool shadow, int32_t align, bool listPrinter)
+{
+    if (!printedTextCapture) return;
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    PrintedText record{text, x, y, m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13],
+                       colour, alpha, font, scale, shadow, align, listPrinter};
+    if (listPrinter) {
+        record.viewX = x;
+        record.viewY = y;
+    }
+    printedTextCapture->push_back(std::move(record));
+}
+
 float GlyphAdvance(uint8_t code, int32_t font, float scale)
 {
     if (font == 1) return 18.0f * scale * font1Widths[code];
@@ -74,6 +91,8 @@ void PrintText(float x, float y, int32_t colour, float alpha, int32_t font, floa
     size_t length = written < 0 ? 0 : size_t(written);
     if (length > kTextBufferSize - 1) length = kTextBufferSize - 1;
     const uint8_t* text = reinterpret_cast<const uint8_t*>(buffer);
+    buffer[length] = 0;
+    CapturePrintedText(buffer, x, y, colour, alpha, font, scale, shadow, align, false);
 
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

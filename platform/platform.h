@@ -137,4 +137,8 @@ SysRecordedMessage SysTestMessage(int index);
 int SysTestShellOpenCount();
 std::string SysTestShellOpenPath(int index);
 int SysTestSwapCount();
+void SysTestSetSwapClockStep(uint32_t milliseconds);   // each SysSwapBuffers then advances the injected
+                                                       // clock by this, after the swap hook; 0 stops it
+void SysTestSetSwapHook(void (*hook)());               // called on the swapping thread before each swap;
+                                                       // null removes it
 std::string SysTestFullscreenLog();                    // "set WxH;" and "desktop;" in call order

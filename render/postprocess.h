@@ -13,7 +13,6 @@ extern float viewFarPlane;        // far distance of the race projection: 15000 
 extern float hdrExposureValue;    // prepared for each HDR pass
 extern float hdrGammaValue;
 extern float garageZoom;          // extra distance of the garage camera, 0..4.5 (garage scene)
-extern float screenSlide;         // the front end's screen slide, 0..1 (front end)
 
 // The window size of the display mode of resolutionIndex (held within the table).
 DisplayMode RaceFrameSize();

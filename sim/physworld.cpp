@@ -6,6 +6,7 @@
 #include "assets/model.h"
 #include "assets/route.h"
 #include "assets/scene.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "render/camera.h"
 #include "shell/random.h"
@@ -24,7 +25,7 @@ std::atomic<float> impactFlash{0.0f};
 namespace {
 
 // Network play is dormant: no path of the game starts it, so a race always runs single-player.
-int NetRole() { return 0; }
+int NetRole() { return netRole.load(std::memory_order_acquire); }
 
 constexpr int kImpactSoundTries = 12;
 

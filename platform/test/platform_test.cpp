@@ -21,6 +21,8 @@ std::atomic<int> swapCount{0};
 
 std::atomic<bool> clockOverridden{false};
 std::atomic<uint32_t> clockValue{0};
+std::atomic<uint32_t> swapClockStep{0};
+std::atomic<void (*)()> swapHook{nullptr};
 
 bool windowless = false;
 bool fakeWindow = false;
@@ -239,9 +241,13 @@ bool SysDeleteGlContext(SysGlContext context)
 
 void SysSwapBuffers()
 {
+    if (void (*hook)() = swapHook.load(std::memory_order_acquire))
+        hook();
     swapCount.fetch_add(1);
     if (!windowless)
         plat::VideoSwapBuffers();
+    if (const uint32_t step = swapClockStep.load(std::memory_order_acquire))
+        SysTestAdvanceClock(step);
 }
 
 bool SysSetSwapInterval(int interval)
@@ -272,6 +278,8 @@ void SysTestReset()
     fullscreenLog.clear();
     script.clear();
     swapCount = 0;
+    swapClockStep = 0;
+    swapHook = nullptr;
     clockOverridden = false;
     failStep.clear();
     haveModeOverride = false;
@@ -288,6 +296,18 @@ void SysTestAdvanceClock(uint32_t milliseconds)
 {
     clockValue.fetch_add(milliseconds, std::memory_order_acq_rel);
     clockOverridden.store(true, std::memory_order_release);
+}
+
+void SysTestSetSwapClockStep(uint32_t milliseconds)
+{
+    if (milliseconds && !clockOverridden.load(std::memory_order_acquire))
+        SysTestSetClock(plat::MonotonicMilliseconds());
+    swapClockStep.store(milliseconds, std::memory_order_release);
+}
+
+void SysTestSetSwapHook(void (*hook)())
+{
+    swapHook.store(hook, std::memory_order_release);
 }
 
 void SysTestUseRealClock()

@@ -1,0 +1,90 @@
+// What only the front end uses: the machine's eases and transforms, the preview-car switch, the
+// widgets and the screen blocks that the pass calls in its fixed order. Main thread only.
+// The screens call the widgets and the machine's helpers, never the other way round.
+#pragma once
+
+#include <cstdint>
+
+// ---- The machine (frontend.cpp) --------------------------------------------------------------
+
+// The bottom button row's offset: entering the drop and bounce, leaving the sink by leaveDistance
+// (200 on most screens, 300 on some).
+float ButtonRowOffset(float leaveDistance);
+// The central panel's transform: pushes the modelview matrix and applies the entering fall
+// (from enterDistance above, 250 or 150, with the pop) or the leaving sink and growth.
+void PushPanelTransform(float enterDistance);
+void PopPanelTransform();  // undoes PushPanelTransform
+// The common condition of a car switch: the fade at least minFade (0.999, race information 1.0),
+// settled, no switch running, loadPhase 1 and previewCar.model different from wantedModel.
+bool PreviewCarSwitchWanted(int32_t wantedModel, float minFade);
+// Starts a switch: previewCar from the catalogue (owned false) or the owned car (owned true),
+// then the release store of loadPhase 0, carSwitchFade 1, carSwitchBusy 1, *spinnerAlpha 0.
+void SwitchPreviewCar(int32_t model, bool owned, float* spinnerAlpha);
+// A screen's spinner alpha after a pass: 0 while loadPhase is 1, else growing by 0.02 dt100 (only
+// while loadPhase is 0 when onlyWhileCarLoads), held to 0..1; then the spinner drawn at (x, y).
+void UpdatePreviewSpinner(float* spinnerAlpha, bool onlyWhileCarLoads, float x, float y);
+// Serves a repaint request: 100..103 repaint their slot, 104..107 are cleared, others stay.
+void ServeRepaintRequest();
+
+// ---- The widgets ------------------------------------------------------------------------------
+
+// buttons.cpp
+void DrawMenuButton(float x, float y, float textOffsetX, const char* text, int32_t kind, int32_t slot);
+void ClearMenuHoverFlags();            // all hover flags and clickLatch
+void DrawHighlightBar(float x, float y);
+void DrawQuickRace();                  // quickRaceNumber, quickRaceCar, raceKind: a bounded redraw
+bool IsRaceCarShown();                 // previewCar.model is the car the screen's race starts with
+
+// carousel.cpp
+void RunCarouselMenu(int32_t count, int32_t labelBase);
+void RunRaceCarousel(int32_t count, int32_t labelBase);
+void RunChaseCarousel(int32_t count, int32_t labelBase);
+void RunEpisodeList(int32_t count, int32_t labelBase);
+void DrawCarouselArrows(bool hovered, int32_t slot, int32_t side, int32_t count);
+void DrawListArrows(bool hovered, int32_t slot, int32_t side, int32_t count);
+
+// options.cpp
+void DrawOptionCursor(float alpha);
+void DrawOptionSwitch(float x, float y, int32_t widget, bool right);
+
+// panels.cpp
+void DrawShinePanel(int32_t style, float dx, float dy, float alpha);
+void DrawShineBanner(int32_t style, float alpha);
+void DrawWideShinePanel(int32_t style, float alpha);
+void DrawPerformancePanel(bool layer);
+void DrawPartsPanel(bool layer);
+void DrawStatBar(float target, int32_t bar);
+
+// ---- The screen blocks, one call per pass while the screen is current ---------------------------
+
+// screens_menu.cpp
+void RunMainMenuScreen();      // 1
+void RunOptionsScreen();       // 3
+void RunGraphicsScreen();      // 5
+void RunSoundScreen();         // 6
+void RunControlsScreen();      // 7
+void RunQuitScreen();          // 44
+// screens_career.cpp
+void RunCareerScreen();        // 8
+void RunNewCareerScreen();     // 9
+void RunNameEntryScreen();     // 67
+void RunGarageScreen();        // 10
+void RunRaceInfoScreen();      // 31
+// screens_market.cpp
+void RunCarMarketScreen();     // 15
+// screens_quick.cpp
+void RunQuickRaceScreen();     // 50
+void RunPoliceChaseScreen();   // 60
+// screens_race.cpp
+void RunRaceLoadingScreen();   // 32
+void RunRaceUnloadingScreen(); // 33
+void RunFinishTableScreen();   // 34
+// screens_pause.cpp
+void RunPauseScreen();         // 101
+void RunRestartRaceScreen();   // 102
+void RunExitRaceScreen();      // 103
+// screens_dormant.cpp
+void RunPerformanceScreen();   // 14
+void RunPartScreen();          // 16 to 21, 23 to 25, by currentScreen
+void RunPaintScreen();         // 22
+void RunTitleScreen();         // 100

@@ -1,0 +1,4 @@
+// The car market. Being built.
+#include "frontend/frontend_local.h"
+
+void RunCarMarketScreen() {}

@@ -1,0 +1,5 @@
+// Quick race and police chase screens. Being built.
+#include "frontend/frontend_local.h"
+
+void RunQuickRaceScreen() {}
+void RunPoliceChaseScreen() {}
