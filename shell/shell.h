@@ -169,7 +169,7 @@ extern uint8_t clickLatch;            // set on every button down; cleared by th
 extern uint8_t mouseMoved;            // set on every mouse move; read and cleared by the option rows
 extern ScreenPoint cursorPos;         // the cursor in screen pixels
 extern ScreenPoint buttonEventPos[2]; // both set to the menu cursor on every button down and up
-extern uint8_t typedCharFlag;         // set by a typed character, cleared by the next message
+extern uint8_t typedCharFlag;         // set by a typed character, cleared at the end of the next frame
 extern uint16_t typedChar;            // the last typed character (single-byte code, 8 for backspace)
 extern uint8_t appActive;             // the window is active; frames run only then
 extern uint8_t fullscreen;            // the window is full screen (always 1 in the game)
@@ -188,6 +188,10 @@ bool IsDisplayModeAvailable(int width, int height);
 
 // The window procedure: one message of the platform's queue.
 void WindowProc(const SysEvent& event);
+
+// The end of a frame for typed characters: clears typedCharFlag, then hands over the next character
+// that arrived meanwhile (at most 16 wait), so every character is seen by exactly one frame.
+void EndTypedCharFrame();
 
 // The size the window was opened with; activation restores this mode.
 extern DisplayMode openedWindowMode;

@@ -32,6 +32,13 @@ SysPixelFormat pixelFormat{};
 bool pixelFormatFilled = false;
 bool mainRcCurrent = false;  // GL calls are made only while the main context is current here
 
+// Typed characters wait here while an earlier one has not yet been through a frame; one is handed
+// over per frame, and characters beyond the room are dropped.
+constexpr int kTypedCharQueueSize = 16;
+uint16_t typedCharQueue[kTypedCharQueueSize] = {};
+int typedCharQueued = 0;
+bool typedCharHeld = false;  // typedChar arrived after the last frame's end
+
 constexpr const char* kErrorCaption = "ERROR";
 constexpr const char* kShutdownCaption = "SHUTDOWN ERROR";
 
@@ -140,9 +147,22 @@ bool IsDisplayModeAvailable(int width, int height)
     return false;
 }
 
-void WindowProc(const SysEvent& event)
+void EndTypedCharFrame()
 {
     typedCharFlag = 0;
+    typedCharHeld = false;
+    if (typedCharQueued == 0)
+        return;
+    typedChar = typedCharQueue[0];
+    typedCharFlag = 1;
+    typedCharHeld = true;
+    --typedCharQueued;
+    for (int k = 0; k < typedCharQueued; ++k)
+        typedCharQueue[k] = typedCharQueue[k + 1];
+}
+
+void WindowProc(const SysEvent& event)
+{
     switch (event.kind) {
     case SysEventKind::Activate:
         appActive = 1;
@@ -182,8 +202,14 @@ void WindowProc(const SysEvent& event)
             keyDown[event.key].store(0, std::memory_order_relaxed);
         break;
     case SysEventKind::Char:
-        typedCharFlag = 1;
-        typedChar = event.ch;
+        // The character stays until a frame has run; the key release that follows it does not clear it.
+        if (!typedCharHeld) {
+            typedCharFlag = 1;
+            typedChar = event.ch;
+            typedCharHeld = true;
+        } else if (typedCharQueued < kTypedCharQueueSize) {
+            typedCharQueue[typedCharQueued++] = event.ch;
+        }
         break;
     case SysEventKind::Size:
         frameCallees.setViewportAndProjection(event.x, event.y);

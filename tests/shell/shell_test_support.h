@@ -21,7 +21,8 @@ inline void ResetShellState()
     for (int i = 0; i < kDrivingKeyCount; ++i)
         liveKeyBindings[i] = keyBindings[i] = 0;
     leftButtonDown = rightButtonDown = clickLatch = mouseMoved = 0;
-    typedCharFlag = 0;
+    for (int i = 0; i < 32; ++i)  // drains the characters still waiting for a frame
+        EndTypedCharFrame();
     typedChar = 0;
     appActive = 1;
     quitMessagePosted = false;

@@ -148,16 +148,46 @@ protected:
     }
 };
 
-TEST_F(WindowProcedure, ACharacterIsSeenOnlyUntilTheNextMessage)
+// A real X client sends the key release right after every typed letter: the character must outlive
+// that message and any other until a frame has seen it, and is gone after that frame's end.
+TEST_F(WindowProcedure, ACharacterIsSeenByTheNextFrameOnly)
 {
     SysEvent c = Message(SysEventKind::Char);
     c.ch = 0xC1;
     WindowProc(c);
+    WindowProc(Message(SysEventKind::KeyUp, 0x41));
+    WindowProc(Message(SysEventKind::MouseMove));
     EXPECT_EQ(typedCharFlag, 1);
     EXPECT_EQ(typedChar, 0xC1);
-    WindowProc(Message(SysEventKind::MouseMove));
-    EXPECT_EQ(typedCharFlag, 0);
     EXPECT_EQ(mouseMoved, 1);
+    EndTypedCharFrame();
+    EXPECT_EQ(typedCharFlag, 0);
+}
+
+// Characters typed faster than frames run are handed over one per frame, in order; a burst beyond
+// the queue's room loses only its tail.
+TEST_F(WindowProcedure, CharactersArrivingMeanwhileWaitOnePerFrame)
+{
+    for (int i = 0; i < 40; ++i) {
+        SysEvent c = Message(SysEventKind::Char);
+        c.ch = uint16_t('A' + i % 26);
+        WindowProc(c);
+        WindowProc(Message(SysEventKind::KeyUp, 'A' + i % 26));
+    }
+    int seen = 0;
+    for (int frame = 0; frame < 40 && typedCharFlag; ++frame) {
+        EXPECT_EQ(typedChar, uint16_t('A' + seen % 26)) << "frame " << frame;
+        ++seen;
+        EndTypedCharFrame();
+    }
+    EXPECT_EQ(seen, 17);  // the one handed over at once and the 16 that waited
+    EXPECT_EQ(typedCharFlag, 0);
+
+    SysEvent later = Message(SysEventKind::Char);
+    later.ch = 'z';
+    WindowProc(later);
+    EXPECT_EQ(typedCharFlag, 1);
+    EXPECT_EQ(typedChar, 'z');
 }
 
 TEST_F(WindowProcedure, ButtonsSetTheClickLatchAndTheEventPosition)
