@@ -115,8 +115,11 @@ bool RunMainLoopPass(bool* quitFlag)
     }
 
     // Idle pass.
-    if (appActive && DispatchFrame() == 0)
-        *quitFlag = true;
+    if (appActive) {
+        if (DispatchFrame() == 0)
+            *quitFlag = true;
+        EndTypedCharFrame();
+    }
     if (quitRequested)
         *quitFlag = true;
     else
