@@ -88,3 +88,51 @@ void RunPerformanceScreen();   // 14
 void RunPartScreen();          // 16 to 21, 23 to 25, by currentScreen
 void RunPaintScreen();         // 22
 void RunTitleScreen();         // 100
+
+// ---- Pieces the screen files share (screens_career.cpp) ---------------------------------------
+
+// The central panel's alpha, sin(pi min(screenFade, 0.5)).
+float PanelAlpha();
+// Binds a textureTable entry on the active unit (texture 0 when the entry was never made).
+void BindMenuTexture(int32_t entry);
+// An axis-aligned quad with (u0, v0) at its lower left corner and (u1, v1) at its upper right.
+void DrawMenuQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1);
+// The 36 x 36 warning sign centred on (x, y) with its "!" one unit lower, blended.
+void DrawWarningSign(float x, float y, float alpha);
+
+// A yes-or-no question: "Yes" and "No" over the banner with its title and lines of text.
+struct QuestionLine {
+    const char* text;
+    float y;
+    float scale;
+};
+void RunQuestionScreen(const char* title, const QuestionLine* lines, int lineCount);
+
+// The bank card and the rating card animate one after the other over a screen's fade: the bank
+// card in the first half (entering from enterDistance away), the rating card in the second.
+struct CardMotion {
+    float alpha;
+    float enterOffset;  // distance still to travel while entering
+    float enterPulse;   // scale of the short pop at the end of the entry
+    float leaveOffset;  // 0 down to -200 while leaving
+    float leaveScale;   // 1 up to 1.5 while leaving
+};
+CardMotion BankCardMotion(float fade, float enterDistance);
+CardMotion RatingCardMotion(float fade);
+// A card with its texts around the current origin: the bank card with its title ("Bank Card" on
+// the career screens, "Bank card" on the market) and the money, the rating card with the name.
+void DrawBankCard(float alpha, const char* title);
+void DrawRatingCard(float alpha);
+// The bank card of the garage hub and the market at its swaying place, with its motion.
+void DrawSwayingBankCard(const char* title);
+
+// The name entry's typed-character step: takes typedChar into career.playerName when the flag is
+// set and the code is a letter (65..90, 97..122, 192..255) or backspace (8).
+void TakeTypedNameChar();
+// The medal strip's cell for a race result: 0..2 for the places, 3 for no medal.
+int32_t RaceInfoMedalCell(int32_t result);
+// The garage hub's race-drum shift and scale for the episode list's turn (degrees).
+void GarageDrumShift(float listAngle, float* x, float* scale);
+
+// screens_menu.cpp: the controls screen's name of a driving-key code, "" for a code without one.
+const char* KeyBindingName(int32_t vk);
