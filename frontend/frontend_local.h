@@ -83,6 +83,18 @@ void RunFinishTableScreen();   // 34
 void RunPauseScreen();         // 101
 void RunRestartRaceScreen();   // 102
 void RunExitRaceScreen();      // 103
+
+// ---- What the race screens share (screens_race.cpp, screens_pause.cpp) ----------------------------
+
+// PrintText of a fixed text with the reflection off for this call only.
+void PrintTextFlat(float x, float y, int32_t colour, float alpha, int32_t font, float scale, bool shadow,
+                   int32_t align, const char* text);
+// The race start's hand-over, in this order: loadPhase 1, simStepToggle made equal to
+// renderStepToggle, then both screens 0. The toggles are equal before the worker can see screen 0,
+// so the first frame waits for a step of this race.
+void StartRaceHandOver();
+// The menu screen a game mode returns to: 10, 50 or 60; -1 (no request) for any other value.
+int32_t MenuScreenOfGameMode(int32_t gameMode);
 // screens_dormant.cpp
 void RunPerformanceScreen();   // 14
 void RunPartScreen();          // 16 to 21, 23 to 25, by currentScreen
