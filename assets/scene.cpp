@@ -10,6 +10,7 @@
 #include "assets/texture.h"
 #include "frontend/career.h"
 #include "frontend/screens.h"
+#include "hud/countdown.h"
 #include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -146,6 +147,7 @@ void ResetRaceState() {
     raceAwardGiven = 0;
     introPathVariant = GameRand() % 3;
     countdownBeepCount = 0;
+    countdownFlash = 0.0f;   // a race left during a flash starts the next countdown undimmed
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ void DrawRaceResult()
         requestedScreen.store(ScreenRaceUnloading);
         currentScreen.store(ScreenRaceUnloading);
         screenFade = 0.0f;
+        nextMenuIndex = 0;
         clickLatch = 0;
         if (soundOn) menuSound1.Play();
     }
