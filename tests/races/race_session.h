@@ -163,11 +163,11 @@ inline bool LoadAndStartRace(const RaceSetup& setup)
     loadPhase = LoadPhaseLoadRace;
     RunWorkerPass();
     if (loadPhase.load() != LoadPhaseRaceLoaded) return false;
-    // The race-loading screen's start.
+    // The race-loading screen's start: the toggles are equal before either screen is the race.
     loadPhase = LoadPhaseIdle;
+    simStepToggle.store(renderStepToggle.load());
     requestedScreen = ScreenRace;
     currentScreen = ScreenRace;
-    simStepToggle.store(renderStepToggle.load());
     raceClockMinutes = 5;
     raceClockSeconds = 59.0f;
     SysTestSetClock(100000);
