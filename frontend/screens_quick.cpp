@@ -10,7 +10,6 @@
 #include "frontend/frontend_local.h"
 #include "frontend/screens.h"
 #include "hud/font.h"
-#include "hud/racehud.h"
 #include "hud/routemap.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr int kWarningSignTexture = 30;
 constexpr float kMinMapRadius = 0.001f;   // a route without extent draws no map
 
 float quickRaceSpinnerAlpha = 0.0f;    // kept between passes
@@ -26,32 +24,11 @@ float policeChaseSpinnerAlpha = 0.0f;
 
 const char* const kQuickRaceKindNames[] = {"Circle", "Speed", "Chase"};
 
-float PanelAlpha() { return std::sin(3.141593f * std::min(screenFade, 0.5f)); }
-
-void Quad(float x0, float y0, float x1, float y1)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x0, y0);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x1, y0);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x1, y1);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x0, y1);
-    glEnd();
-}
-
 // The screen's line of explanation with the warning sign before it.
 void DrawWarningLine(const char* text)
 {
     PrintText(150.0f, 515.0f, TextLightGrey, screenTextAlpha, 2, 0.75f, true, TextAlignLeft, "%s", text);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, screenTextAlpha);
-    BindTableTexture(kWarningSignTexture);
-    Quad(125.0f - 18.0f, 515.0f - 18.0f, 125.0f + 18.0f, 515.0f + 18.0f);
-    PrintTextFlat(125.0f, 514.0f, TextBlack, screenTextAlpha, 1, 1.6f, false, TextAlignCentre, "!");
+    DrawWarningSign(125.0f, 515.0f, screenTextAlpha);
 }
 
 // The route now in racePath as its map picture, turning about the route's centre; the origin is the
@@ -69,7 +46,7 @@ void DrawTurningRouteMap(float alpha)
     glScalef(0.5f, 0.5f, 1.0f);
     glRotatef(5.0f * animationClock.load(), 0.0f, 0.0f, 1.0f);
     glTranslatef(routeMapOffsetX * k, routeMapOffsetY * k, 0.0f);
-    Quad(-135.0f * k, -135.0f * k, 135.0f * k, 135.0f * k);
+    DrawMenuQuad(-135.0f * k, -135.0f * k, 135.0f * k, 135.0f * k, 0.0f, 0.0f, 1.0f, 1.0f);
     glPopMatrix();
     glDisable(GL_BLEND);
 }

@@ -46,9 +46,6 @@ struct SpeedRow {
 
 const char* const kRivalNames[MaxRaceCars] = {nullptr, "BlackJack", "Digger", "Micky"};
 
-// The panel's fade-in alpha, sin(pi min(f, 0.5)).
-float PanelAlpha() { return std::sin(3.141593f * std::min(screenFade, 0.5f)); }
-
 // Writes alpha into the frame's alpha channel over the whole view; the colours stay.
 void StampFrameAlpha(float alpha)
 {
