@@ -113,6 +113,33 @@ struct SysEvent {
 // Takes one message from the queue; false when the queue is empty.
 bool SysPollEvent(SysEvent* event);
 
+// ---- Network: UDP over IPv4, and a short sleep -----------------------------------------------
+// IPv4 addresses are 32-bit values whose four bytes in memory are the octets in order (network
+// byte order); ports are plain numbers. A socket is a descriptor, -1 when none is open.
+
+constexpr uint32_t kSysBroadcastAddress = 0xffffffffu;  // 255.255.255.255
+constexpr int kSysSocketBufferBytes = 65536;            // send and receive buffers of every socket
+
+// A new non-blocking UDP socket with 64 KB buffers; -1 on failure.
+int SysUdpOpen();
+// Binds a socket to an address (0: any) and a port; false on failure or on a closed socket.
+bool SysUdpBind(int socket, uint32_t address, uint16_t port);
+// Sets or clears the socket's broadcast permission; false on failure or on a closed socket.
+bool SysUdpSetBroadcast(int socket, bool on);
+// Sends one datagram; the bytes sent, or -1 on failure or on a closed socket.
+int SysUdpSendTo(int socket, const void* data, int size, uint32_t address, uint16_t port);
+// Takes one waiting datagram into buffer (at most capacity bytes) without waiting. Returns its true
+// length, which is larger than capacity when it was cut short, and its source; -1 when none is
+// waiting, on an error or on a closed socket.
+int SysUdpReceive(int socket, void* buffer, int capacity, uint32_t* fromAddress, uint16_t* fromPort);
+// Closes the socket when one is open and leaves -1 behind; safe to call again.
+void SysUdpClose(int* socket);
+// This machine's IPv4 address and netmask: the source a broadcast would leave from, else the first
+// interface that is up, not loopback and can broadcast. False when there is none (loopback only).
+bool SysOwnIpv4(uint32_t* address, uint32_t* netmask);
+// Waits this many milliseconds. Any thread.
+void SysSleepMilliseconds(uint32_t milliseconds);
+
 // ---- Test variant only ---------------------------------------------------------------------
 // These exist only in platform/test; the game never calls them.
 
@@ -142,3 +169,14 @@ void SysTestSetSwapClockStep(uint32_t milliseconds);   // each SysSwapBuffers th
 void SysTestSetSwapHook(void (*hook)());               // called on the swapping thread before each swap;
                                                        // null removes it
 std::string SysTestFullscreenLog();                    // "set WxH;" and "desktop;" in call order
+// Sockets of the test variant. Every bind goes to this address and port instead (port 0: the one
+// asked for), so parallel tests never bind 0.0.0.0:2000; 0, 0 stops it.
+void SysTestSetSocketBind(uint32_t address, uint16_t port);
+void SysTestSetOwnIpv4(uint32_t address, uint32_t netmask);   // SysOwnIpv4 returns these; 0 stops it
+// A send to the broadcast address goes to each of these loopback addresses and ports instead;
+// without any a broadcast is dropped (counted as sent) unless real broadcasts are allowed.
+void SysTestSetBroadcastFanout(const uint32_t* addresses, const uint16_t* ports, int count);
+void SysTestAllowRealBroadcast(bool allowed);
+// While the clock is injected a sleep only advances it; the hook (null removes it) runs first, on the
+// sleeping thread, so a test can play other peers between the cycles of a wait.
+void SysTestSetSleepHook(void (*hook)(uint32_t milliseconds));

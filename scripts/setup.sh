@@ -15,6 +15,7 @@ VT_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   xdg-utils
+  iproute2
 )
 
 vt_install_packages() {

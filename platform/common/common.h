@@ -27,6 +27,16 @@ uint16_t CharCodeFromUtf8(const char* text, int* length);
 constexpr int kMaxTranslated = 8;
 int TranslateSdlEvent(const SDL_Event& sdlEvent, SysEvent* out);
 
+// POSIX UDP sockets and the sleep shared by both variants (platform/common/udp.cpp).
+int UdpOpen();
+bool UdpBind(int socket, uint32_t address, uint16_t port);
+bool UdpSetBroadcast(int socket, bool on);
+int UdpSendTo(int socket, const void* data, int size, uint32_t address, uint16_t port);
+int UdpReceive(int socket, void* buffer, int capacity, uint32_t* fromAddress, uint16_t* fromPort);
+void UdpClose(int* socket);
+bool OwnIpv4(uint32_t* address, uint32_t* netmask);
+void SleepMilliseconds(uint32_t milliseconds);
+
 // SDL video shared by both variants.
 bool VideoInit();
 bool VideoShutdown();

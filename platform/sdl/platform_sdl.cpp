@@ -80,3 +80,18 @@ bool SysPollEvent(SysEvent* event)
     *event = pending[0];
     return true;
 }
+
+int SysUdpOpen() { return plat::UdpOpen(); }
+bool SysUdpBind(int socket, uint32_t address, uint16_t port) { return plat::UdpBind(socket, address, port); }
+bool SysUdpSetBroadcast(int socket, bool on) { return plat::UdpSetBroadcast(socket, on); }
+int SysUdpSendTo(int socket, const void* data, int size, uint32_t address, uint16_t port)
+{
+    return plat::UdpSendTo(socket, data, size, address, port);
+}
+int SysUdpReceive(int socket, void* buffer, int capacity, uint32_t* fromAddress, uint16_t* fromPort)
+{
+    return plat::UdpReceive(socket, buffer, capacity, fromAddress, fromPort);
+}
+void SysUdpClose(int* socket) { plat::UdpClose(socket); }
+bool SysOwnIpv4(uint32_t* address, uint32_t* netmask) { return plat::OwnIpv4(address, netmask); }
+void SysSleepMilliseconds(uint32_t milliseconds) { plat::SleepMilliseconds(milliseconds); }

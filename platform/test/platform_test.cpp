@@ -270,6 +270,131 @@ bool SysPollEvent(SysEvent* event)
     return true;
 }
 
+// ---- Sockets --------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex socketMutex;
+uint32_t bindAddress = 0;
+uint16_t bindPort = 0;
+bool bindOverridden = false;
+uint32_t ownAddress = 0;
+uint32_t ownNetmask = 0;
+std::vector<std::pair<uint32_t, uint16_t>> fanout;
+bool realBroadcast = false;
+std::atomic<void (*)(uint32_t)> sleepHook{nullptr};
+
+void ResetSocketSeams()
+{
+    std::lock_guard lock(socketMutex);
+    bindAddress = 0;
+    bindPort = 0;
+    bindOverridden = false;
+    ownAddress = 0;
+    ownNetmask = 0;
+    fanout.clear();
+    realBroadcast = false;
+    sleepHook = nullptr;
+}
+
+}  // namespace
+
+int SysUdpOpen() { return plat::UdpOpen(); }
+
+bool SysUdpBind(int socket, uint32_t address, uint16_t port)
+{
+    {
+        std::lock_guard lock(socketMutex);
+        if (bindOverridden) {
+            address = bindAddress;
+            if (bindPort != 0) port = bindPort;
+        }
+    }
+    return plat::UdpBind(socket, address, port);
+}
+
+bool SysUdpSetBroadcast(int socket, bool on) { return plat::UdpSetBroadcast(socket, on); }
+
+int SysUdpSendTo(int socket, const void* data, int size, uint32_t address, uint16_t port)
+{
+    if (address == kSysBroadcastAddress) {
+        std::vector<std::pair<uint32_t, uint16_t>> to;
+        bool real = false;
+        {
+            std::lock_guard lock(socketMutex);
+            to = fanout;
+            real = realBroadcast;
+        }
+        if (!real) {
+            if (socket < 0) return -1;
+            for (const auto& [a, p] : to)
+                if ((a & 0xffu) == 127u) plat::UdpSendTo(socket, data, size, a, p);
+            return size;
+        }
+    }
+    return plat::UdpSendTo(socket, data, size, address, port);
+}
+
+int SysUdpReceive(int socket, void* buffer, int capacity, uint32_t* fromAddress, uint16_t* fromPort)
+{
+    return plat::UdpReceive(socket, buffer, capacity, fromAddress, fromPort);
+}
+
+void SysUdpClose(int* socket) { plat::UdpClose(socket); }
+
+bool SysOwnIpv4(uint32_t* address, uint32_t* netmask)
+{
+    {
+        std::lock_guard lock(socketMutex);
+        if (ownAddress != 0) {
+            if (address) *address = ownAddress;
+            if (netmask) *netmask = ownNetmask;
+            return true;
+        }
+    }
+    return plat::OwnIpv4(address, netmask);
+}
+
+void SysSleepMilliseconds(uint32_t milliseconds)
+{
+    if (auto hook = sleepHook.load()) hook(milliseconds);
+    if (clockOverridden.load(std::memory_order_acquire)) {
+        clockValue.fetch_add(milliseconds, std::memory_order_acq_rel);
+        return;
+    }
+    plat::SleepMilliseconds(milliseconds);
+}
+
+void SysTestSetSocketBind(uint32_t address, uint16_t port)
+{
+    std::lock_guard lock(socketMutex);
+    bindAddress = address;
+    bindPort = port;
+    bindOverridden = address != 0 || port != 0;
+}
+
+void SysTestSetOwnIpv4(uint32_t address, uint32_t netmask)
+{
+    std::lock_guard lock(socketMutex);
+    ownAddress = address;
+    ownNetmask = netmask;
+}
+
+void SysTestSetBroadcastFanout(const uint32_t* addresses, const uint16_t* ports, int count)
+{
+    std::lock_guard lock(socketMutex);
+    fanout.clear();
+    for (int k = 0; k < count; k++) fanout.emplace_back(addresses[k], ports[k]);
+}
+
+void SysTestAllowRealBroadcast(bool allowed)
+{
+    std::lock_guard lock(socketMutex);
+    realBroadcast = allowed;
+}
+
+void SysTestSetSleepHook(void (*hook)(uint32_t)) { sleepHook = hook; }
+
 void SysTestReset()
 {
     std::lock_guard lock(recordMutex);
@@ -284,6 +409,7 @@ void SysTestReset()
     failStep.clear();
     haveModeOverride = false;
     modeOverride.clear();
+    ResetSocketSeams();
 }
 
 void SysTestSetClock(uint32_t milliseconds)
