@@ -50,7 +50,7 @@ Model* addTransparencyModel = nullptr;
 Model* worldLightModel = nullptr;
 Model* objectsModel = nullptr;
 
-unsigned char raceSceneLoaded = 0;
+std::atomic<uint8_t> raceSceneLoaded{0};
 int markerCheckpoint = 0;
 float markerFade = 1.0f;
 unsigned char raceAwardGiven = 0;

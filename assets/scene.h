@@ -5,7 +5,9 @@
 // from LoadRaceScene to UnloadRaceScene; traffic, prop and wheel-support models for the whole run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class Model;
@@ -50,7 +52,7 @@ extern Model* addTransparencyModel;        // layer 5
 extern Model* worldLightModel;
 extern Model* objectsModel;                // the prop placement model of the race
 
-extern unsigned char raceSceneLoaded;      // 1 from the car choice of a race load to the unload
+extern std::atomic<uint8_t> raceSceneLoaded;  // 1 from the car choice of a race load to the unload (worker)
 
 // Race state of the checkpoint markers, the start countdown, the award banner and the intro fly-by
 // that the race load resets (race lifetime; the main thread's race frames read and advance them).

@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
+#include "shell/shell.h"
+
 // ---- The machine (frontend.cpp) --------------------------------------------------------------
+
+// The pointer in menu units (800 x 600, y from the top) for a cursor in window pixels, by the
+// pointer factors of a resolution index (held to the table).
+ScreenPoint MenuPointFor(int32_t resolution, ScreenPoint cursor);
 
 // The bottom button row's offset: entering the drop and bounce, leaving the sink by leaveDistance
 // (200 on most screens, 300 on some).
@@ -23,8 +29,6 @@ void SwitchPreviewCar(int32_t model, bool owned, float* spinnerAlpha);
 // A screen's spinner alpha after a pass: 0 while loadPhase is 1, else growing by 0.02 dt100 (only
 // while loadPhase is 0 when onlyWhileCarLoads), held to 0..1; then the spinner drawn at (x, y).
 void UpdatePreviewSpinner(float* spinnerAlpha, bool onlyWhileCarLoads, float x, float y);
-// Serves a repaint request: 100..103 repaint their slot, 104..107 are cleared, others stay.
-void ServeRepaintRequest();
 
 // ---- The widgets ------------------------------------------------------------------------------
 

@@ -219,12 +219,7 @@ int DispatchFrame()
     // Start-up load frame: the splash and loading screen only.
     if (startupLoading.load()) {
         UpdateFrameClock();
-        for (int slot = 0; slot < 8; ++slot) {
-            if (repaintRequest == 100 + slot) {
-                f.repaintCarTextures(slot, repaintColour[0], repaintColour[1], repaintColour[2]);
-                repaintRequest = 0;
-            }
-        }
+        ServeRepaintRequest();
         f.clearFrame();
         f.drawSplashLoadingScreen();
         f.finish();
