@@ -225,9 +225,7 @@ void RunMainMenuScreen()
     // The stock car of the owned model, once the drum rests.
     if (std::fabs(carouselAngle) < 1.0f && PreviewCarSwitchWanted(career.ownedCarModel, 0.999f))
         SwitchPreviewCar(career.ownedCarModel, false, &mainMenuSpinnerAlpha);
-    glEnable(GL_BLEND);
     UpdatePreviewSpinner(&mainMenuSpinnerAlpha, false, 400.0f, 350.0f);
-    glDisable(GL_BLEND);
 }
 
 void RunOptionsScreen()

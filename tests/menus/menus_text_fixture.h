@@ -1,5 +1,5 @@
-// The game started on the generated base/ with the renderer, for tests that run one screen block in
-// the menu view and read what it printed; and route files written into a folder of their own.
+// One screen block run on its own in the menu view of the front-end game, and what it printed;
+// and route files written into a folder of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,27 +17,20 @@
 #include "frontend/screens.h"
 #include "hud/font.h"
 #include "menu_view.h"
-#include "../support/renderer_game.h"
+#include "../support/frontend_game.h"
 
 namespace menus {
 
 inline bool StartTextGame(std::string* error)
 {
-    static std::string startError;
-    static const bool started = [] {
-        if (!std::filesystem::exists("base/textures")) {
-            startError = "no generated base/";
-            return false;
-        }
-        return testgame::StartRendererGame("menus", 0, ScreenMainMenu, &startError);
-    }();
-    *error = startError;
-    return started;
+    const fegame::FrontEndGame& game = fegame::StartFrontEndGame();
+    *error = game.error;
+    return game.ok;
 }
 
-#define REQUIRE_TEXT_GAME()                                  \
-    do {                                                     \
-        std::string why;                                     \
+#define REQUIRE_TEXT_GAME()                                     \
+    do {                                                        \
+        std::string why;                                        \
         if (!::menus::StartTextGame(&why)) GTEST_SKIP() << why; \
     } while (0)
 
