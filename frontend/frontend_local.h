@@ -39,13 +39,39 @@ void DrawHighlightBar(float x, float y);
 void DrawQuickRace();                  // quickRaceNumber, quickRaceCar, raceKind: a bounded redraw
 bool IsRaceCarShown();                 // previewCar.model is the car the screen's race starts with
 
-// carousel.cpp
-void RunCarouselMenu(int32_t count, int32_t labelBase);
-void RunRaceCarousel(int32_t count, int32_t labelBase);
-void RunChaseCarousel(int32_t count, int32_t labelBase);
-void RunEpisodeList(int32_t count, int32_t labelBase);
-void DrawCarouselArrows(bool hovered, int32_t slot, int32_t side, int32_t count);
-void DrawListArrows(bool hovered, int32_t slot, int32_t side, int32_t count);
+// carousel.cpp: the drums. Once per pass each; a select performs the current screen's action.
+void RunCarouselMenu(int32_t count, int32_t labelBase);   // the text drum (menuIndex)
+void RunRaceCarousel(int32_t count, int32_t labelBase);   // the episode's races (menuIndex)
+void RunChaseCarousel(int32_t count, int32_t labelBase);  // the chase episodes (menuIndex)
+void RunEpisodeList(int32_t count, int32_t labelBase);    // the career episodes (episodeIndex)
+// One arrow of the horizontal drums or of the episode list at the modelview origin; side 0 lowers
+// the selection, side 1 raises it. The arrows are hovered by their own pointer boxes, so their zoom
+// is kept beside their end fades rather than in a button slot's widgetAnim.
+void DrawCarouselArrows(bool hovered, int32_t side, int32_t count);
+void DrawListArrows(bool hovered, int32_t side, int32_t count);
+extern float episodeListWobble;        // degrees -90..90, the episode list's bounce
+extern float carouselArrowFade[2];     // end fades of the horizontal drums' arrows, left and right
+extern float listArrowFade[2];         // the episode list's, lower and upper
+extern float carouselArrowZoom[2];     // 1..1.08
+extern float listArrowZoom[2];
+extern float carouselHoldTimer;        // seconds a step trigger has been held, one per widget
+extern float raceCarouselHoldTimer;
+extern float chaseCarouselHoldTimer;
+extern float episodeListHoldTimer;
+
+// The arrow picture of the arrow sheet, 24 x 24 at the modelview origin, pointing left (right when
+// mirrored): its glow, the arrow, the moving shine (shifted by shineShift) and their reflection
+// 20 units lower, whose upper edge has reflectionAlpha (glowReflectionAlpha for the glow).
+struct ArrowLook {
+    bool mirrored = false;
+    float glowAlpha = 0.0f;
+    float arrowAlpha = 1.0f;
+    float shineAlpha = 1.0f;
+    float shineShift = 0.0f;
+    float reflectionAlpha = 0.5f;
+    float glowReflectionAlpha = 0.0f;
+};
+void DrawArrowPicture(const ArrowLook& look);
 
 // options.cpp
 void DrawOptionCursor(float alpha);
