@@ -33,7 +33,7 @@ DrumUnderTest EpisodeList() { return {"episode list", ScreenGarage, [] { RunEpis
 
 TEST(Drums, HeldStepRepeatsAfterItsDelayThenAtItsPace)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         DrumUnderTest drum;
         int key;
@@ -72,7 +72,7 @@ TEST(Drums, HeldStepRepeatsAfterItsDelayThenAtItsPace)
 
 TEST(Drums, AStepPastAnEndBumpsOnlyOnceTheDrumRests)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t index;
@@ -92,13 +92,13 @@ TEST(Drums, AStepPastAnEndBumpsOnlyOnceTheDrumRests)
         menuIndex = c.index;
         carouselAngle = c.angle;
         dt100 = 0.0f;  // nothing eases in this pass
-        ResetMenuSounds();
+        fegame::RewindSounds();
         Hold(c.key, true);
         Pass([] { RunCarouselMenu(10, 1); });
         EXPECT_EQ(menuIndex, c.index);
         EXPECT_EQ(inputLatch, 1) << "the press is used up either way";
-        EXPECT_EQ(Played(menuSound2), c.bump);
-        EXPECT_FALSE(Played(menuSound3));
+        EXPECT_EQ(fegame::WasPlayed(menuSound2), c.bump);
+        EXPECT_FALSE(fegame::WasPlayed(menuSound3));
         EXPECT_EQ(carouselWobble, c.wobble);
         Hold(c.key, false);
     }
@@ -106,7 +106,7 @@ TEST(Drums, AStepPastAnEndBumpsOnlyOnceTheDrumRests)
 
 TEST(Drums, TwoQuickStepsLeaveOneEighthTurnPerStepEasedWithinTheDrumsLimits)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         DrumUnderTest drum;
         int key;
@@ -150,7 +150,7 @@ TEST(Drums, TwoQuickStepsLeaveOneEighthTurnPerStepEasedWithinTheDrumsLimits)
 
 TEST(Drums, ChaseDrumStopsAtTheLastOpenEpisodeAndPicksThePoliceCarByParity)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenPoliceChase);
     career.chaseEpisodesUnlocked = 3;
     std::vector<int32_t> models, episodes;
@@ -169,7 +169,7 @@ TEST(Drums, ChaseDrumStopsAtTheLastOpenEpisodeAndPicksThePoliceCarByParity)
 
 TEST(Drums, EpisodeListIsHeldToTheTopOpenEpisode)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t top, startIndex, presses, index;
@@ -197,7 +197,7 @@ TEST(Drums, EpisodeListIsHeldToTheTopOpenEpisode)
 
 TEST(Drums, RaceDrumWritesTheRaceOfTheEpisodeAndEnterOnlyUsesThePress)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenGarage);
     Hold(kRight, true);
     Pass([] { RunRaceCarousel(4, 1); });
@@ -205,22 +205,22 @@ TEST(Drums, RaceDrumWritesTheRaceOfTheEpisodeAndEnterOnlyUsesThePress)
     Pass([] { RunRaceCarousel(4, 1); });
     EXPECT_EQ(career.raceInEpisode, 2);
 
-    ResetMenuSounds();
+    fegame::RewindSounds();
     Hold(kEnter, true);
     Pass([] { RunRaceCarousel(4, 1); });
     Hold(kEnter, false);
     EXPECT_EQ(inputLatch, 1);
-    EXPECT_TRUE(Played(menuSound1));
-    EXPECT_TRUE(Played(menuSound6));
+    EXPECT_TRUE(fegame::WasPlayed(menuSound1));
+    EXPECT_TRUE(fegame::WasPlayed(menuSound6));
     EXPECT_EQ(requestedScreen.load(), ScreenGarage);
 
     // A latch set earlier in the pass (the garage's "Race" button on Enter) leaves the drum alone.
-    ResetMenuSounds();
+    fegame::RewindSounds();
     inputLatch = 1;
     Hold(kEnter, true);
     RunRaceCarousel(4, 1);
     Hold(kEnter, false);
-    EXPECT_FALSE(Played(menuSound1));
+    EXPECT_FALSE(fegame::WasPlayed(menuSound1));
 }
 
 namespace {
@@ -238,7 +238,7 @@ struct SelectCase {
 
 TEST(Drums, SelectPerformsTheRowOfTheScreenAndItem)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     const SelectCase cases[] = {
         {"career, a name to ask for", ScreenMainMenu, 0, [] { career.askName = 1; career.gameMode = 2; }, ScreenNameEntry, 0,
          [] { EXPECT_EQ(career.askName, 0); EXPECT_EQ(career.gameMode, GameModeCareer); }},
@@ -299,15 +299,15 @@ TEST(Drums, SelectPerformsTheRowOfTheScreenAndItem)
         menuIndex = c.item;
         nextMenuIndex = -99;
         if (c.before) c.before();
-        ResetMenuSounds();
+        fegame::RewindSounds();
         for (int slot = 0; slot < kWidgetSlotCount; ++slot) menuHoverFlags[slot] = 1;
         Hold(kEnter, true);
         Pass([] { RunCarouselMenu(6, 1); });
         Hold(kEnter, false);
         EXPECT_EQ(requestedScreen.load(), c.requested);
         EXPECT_EQ(nextMenuIndex, c.next);
-        EXPECT_TRUE(Played(menuSound1));
-        EXPECT_TRUE(Played(menuSound6));
+        EXPECT_TRUE(fegame::WasPlayed(menuSound1));
+        EXPECT_TRUE(fegame::WasPlayed(menuSound6));
         EXPECT_EQ(menuHoverFlags[3], 0);
         if (c.check) c.check();
     }
@@ -315,7 +315,7 @@ TEST(Drums, SelectPerformsTheRowOfTheScreenAndItem)
 
 TEST(Drums, AClickSelectsOnlyInsideTheSelectBox)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         int x, y;
         bool selects;
@@ -336,7 +336,7 @@ TEST(Drums, AClickSelectsOnlyInsideTheSelectBox)
 
 TEST(Drums, CentreLabelsAndTitlesByScreenAndLanguage)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t screen, item, count, language;
@@ -398,7 +398,7 @@ TEST(Drums, CentreLabelsAndTitlesByScreenAndLanguage)
 
 TEST(Drums, MarketShowsThePriceUnderEachCar)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenCarMarket);
     menuIndex = 1;
     std::vector<PrintedText> printed;
@@ -417,7 +417,7 @@ TEST(Drums, MarketShowsThePriceUnderEachCar)
 
 TEST(Drums, ArrowsZoomUnderThePointerAndFadeAtTheirEnd)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenCareer);
     carouselArrowZoom[0] = carouselArrowZoom[1] = 1.0f;
     carouselArrowFade[0] = carouselArrowFade[1] = 1.0f;
@@ -442,20 +442,24 @@ TEST(Drums, ArrowsZoomUnderThePointerAndFadeAtTheirEnd)
 
 TEST(Drums, ScreenshotShowsTheCentreLabelOnTheBand)
 {
-    REQUIRE_WIDGET_GAME();
-    SettleOn(ScreenMainMenu);
-    auto centreText = [](int32_t count) {
-        ClearFrame();
-        Pass([count] { RunCarouselMenu(count, 1); });
-        return Frame::Read();
+    REQUIRE_FRONTEND_GAME();
+    fegame::SkipGarageScene(true);
+    // The main menu through the real pass, with and without its labels (it has no Russian ones).
+    auto mainMenu = [](int32_t language) {
+        fegame::ShowScreen(ScreenMainMenu);
+        uiLanguage = language;
+        fegame::Passes(3);
+        return fegame::ReadFrame();
     };
-    // The same drum with and without items: only the label makes the difference at the centre.
-    const Frame withLabel = centreText(3);
-    const Frame bare = centreText(0);
-    const double labelled = withLabel.Brightness(340, 110, 460, 130);
-    const double plain = bare.Brightness(340, 110, 460, 130);
-    EXPECT_GT(labelled, plain + 15.0) << labelled << " vs " << plain;
-    EXPECT_GT(plain, 2.0) << "the band lies under the label";
-    // Outside the band nothing is drawn.
-    EXPECT_LT(withLabel.Brightness(300, 300, 500, 400), 1.0);
+    const fegame::Picture labelled = mainMenu(1);
+    const fegame::Picture bare = mainMenu(0);
+    uiLanguage = 1;
+    fegame::SkipGarageScene(false);
+    // The dark letters with their shadow over the light band.
+    const double change = labelled.DifferenceOverMenu(bare, 355, 110, 445, 130);
+    EXPECT_GT(change, 20.0);
+    EXPECT_LT(Brightness(labelled, 355, 110, 445, 130), Brightness(bare, 355, 110, 445, 130));
+    EXPECT_GT(Brightness(bare, 355, 110, 445, 130), 100.0) << "the band lies under the label";
+    // Beside the centre item and above the band the two pictures agree.
+    EXPECT_LT(labelled.DifferenceOverMenu(bare, 250, 260, 550, 300), 1.0);
 }

@@ -62,13 +62,13 @@ void SetModes(std::initializer_list<std::pair<int, int>> modes)
     SysTestSetDisplayModes(list, n);
 }
 
-void RestoreModes() { SetModes({{testgame::kWidth, testgame::kHeight}}); }
+void RestoreModes() { SetModes({{fegame::kWidth, fegame::kHeight}}); }
 
 }  // namespace
 
 TEST(OptionRows, GraphicsRowsChangeTheirSettingOnLeftAndRight)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t row;
@@ -102,7 +102,7 @@ TEST(OptionRows, GraphicsRowsChangeTheirSettingOnLeftAndRight)
 
 TEST(OptionRows, AntiAliasingCyclesBothWaysAndMarksARestart)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         int key;
         std::vector<int32_t> cycle;
@@ -124,7 +124,7 @@ TEST(OptionRows, AntiAliasingCyclesBothWaysAndMarksARestart)
 
 TEST(OptionRows, ResolutionStepsOnlyThroughOfferedModes)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         std::vector<std::pair<int, int>> modes;
@@ -161,13 +161,13 @@ TEST(OptionRows, ResolutionStepsOnlyThroughOfferedModes)
         EXPECT_EQ(settingsChanged, 0) << "only Accept marks a new resolution";
     }
     RestoreModes();
-    screenWidth = testgame::kWidth;
-    screenHeight = testgame::kHeight;
+    screenWidth = fegame::kWidth;
+    screenHeight = fegame::kHeight;
 }
 
 TEST(OptionRows, SoundRowsToggleAndTheMusicFollowsAtOnce)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenSound);
     musicSource.Load("base/music/menu.wav", true);
     musicOn = 1;
@@ -191,10 +191,10 @@ TEST(OptionRows, SoundRowsToggleAndTheMusicFollowsAtOnce)
     optionRow = 0;
     Press(kRight, SoundPass);
     EXPECT_EQ(soundOn, 0);
-    ResetMenuSounds();
+    fegame::RewindSounds();
     Press(kLeft, SoundPass);
     EXPECT_EQ(soundOn, 1);
-    EXPECT_FALSE(Played(menuSound1)) << "the press that turns sound on was made with sound off";
+    EXPECT_FALSE(fegame::WasPlayed(menuSound1)) << "the press that turns sound on was made with sound off";
 
     musicSource.Stop();
     musicSource.Release();
@@ -205,7 +205,7 @@ TEST(OptionRows, SoundRowsToggleAndTheMusicFollowsAtOnce)
 
 TEST(OptionRows, UpAndDownMoveTheFocusWithinTheScreensRows)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t screen, start;
@@ -226,19 +226,19 @@ TEST(OptionRows, UpAndDownMoveTheFocusWithinTheScreensRows)
         SettleOn(c.screen);
         optionRow = c.start;
         keyCaptureActive = c.capture;
-        ResetMenuSounds();
+        fegame::RewindSounds();
         Hold(c.key, true);
         Pass([] { DrawOptionCursor(1.0f); });
         Hold(c.key, false);
         keyCaptureActive = 0;
         EXPECT_EQ(optionRow, c.row);
-        EXPECT_EQ(Played(menuSound3), c.sound);
+        EXPECT_EQ(fegame::WasPlayed(menuSound3), c.sound);
     }
 }
 
 TEST(OptionRows, APointerGivesTheFocusOnlyAfterItMoved)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     struct Case {
         const char* why;
         int32_t screen;
@@ -268,7 +268,7 @@ TEST(OptionRows, APointerGivesTheFocusOnlyAfterItMoved)
 
 TEST(OptionRows, AClickOnAnUnfocusedRowOnlySounds)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenGraphics);
     cityTraffic = 1;
     carReflection = 1;
@@ -276,12 +276,12 @@ TEST(OptionRows, AClickOnAnUnfocusedRowOnlySounds)
     // The pointer rests on row 3's right switch; Up had moved the focus to row 2.
     menuCursorX = 595;
     menuCursorY = 600 - 297;
-    ResetMenuSounds();
+    fegame::RewindSounds();
     leftButtonDown = 1;
     GraphicsPass();
     leftButtonDown = 0;
     GraphicsPass();
-    EXPECT_TRUE(Played(menuSound1));
+    EXPECT_TRUE(fegame::WasPlayed(menuSound1));
     EXPECT_EQ(cityTraffic, 1);
     EXPECT_EQ(carReflection, 1);
     EXPECT_EQ(inputLatch, 0) << "an unfocused switch sets no latch";
@@ -300,7 +300,7 @@ TEST(OptionRows, AClickOnAnUnfocusedRowOnlySounds)
 
 TEST(OptionRows, SwitchesTakeKeysEvenWhileTheScreenFades)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenGraphics);
     screenFade = 0.3f;
     optionRow = 4;
@@ -315,21 +315,21 @@ TEST(OptionRows, SwitchesTakeKeysEvenWhileTheScreenFades)
 
 TEST(OptionRows, HoverSoundsOnceAndZoomsTheSwitch)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     SettleOn(ScreenGraphics);
     widgetAnim[8] = 3.0f;  // left there by the quit screen's button of the same slot
     menuCursorX = 595;
     menuCursorY = 600 - 377;
     garageDragAllowed = 1;
-    ResetMenuSounds();
+    fegame::RewindSounds();
     GraphicsPass();
-    EXPECT_TRUE(Played(menuSound2));
+    EXPECT_TRUE(fegame::WasPlayed(menuSound2));
     EXPECT_EQ(menuHoverFlags[8], 1);
     EXPECT_EQ(garageDragAllowed, 0);
     EXPECT_LE(widgetAnim[8], 1.12f);
-    ResetMenuSounds();
+    fegame::RewindSounds();
     for (int pass = 0; pass < 20; ++pass) GraphicsPass();
-    EXPECT_FALSE(Played(menuSound2)) << "only on entry";
+    EXPECT_FALSE(fegame::WasPlayed(menuSound2)) << "only on entry";
     EXPECT_FLOAT_EQ(widgetAnim[8], 1.12f);
     menuCursorY = 5;
     for (int pass = 0; pass < 40; ++pass) GraphicsPass();
@@ -339,7 +339,7 @@ TEST(OptionRows, HoverSoundsOnceAndZoomsTheSwitch)
 
 TEST(OptionRows, TheSettingsFileKeepsAResolutionOnlyWithARestartMark)
 {
-    REQUIRE_WIDGET_GAME();
+    REQUIRE_FRONTEND_GAME();
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "vt_widgets_home";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
@@ -378,8 +378,8 @@ TEST(OptionRows, TheSettingsFileKeepsAResolutionOnlyWithARestartMark)
     settingsChanged = 0;
     resolutionIndex = 0;
     antiAliasSamples = 0;
-    screenWidth = testgame::kWidth;
-    screenHeight = testgame::kHeight;
+    screenWidth = fegame::kWidth;
+    screenHeight = fegame::kHeight;
     RestoreModes();
     setenv("HOME", oldHome.c_str(), 1);
     std::filesystem::remove_all(home);
@@ -387,20 +387,23 @@ TEST(OptionRows, TheSettingsFileKeepsAResolutionOnlyWithARestartMark)
 
 TEST(OptionRows, ScreenshotFocusBarFollowsDown)
 {
-    REQUIRE_WIDGET_GAME();
-    SettleOn(ScreenGraphics);
-    animationClock = 0.4f;  // the bar near its brightest
-    auto barRows = [] {
-        ClearFrame();
-        Pass([] { DrawOptionCursor(1.0f); });
-        const Frame f = Frame::Read();
-        return std::pair{f.Brightness(200, 410, 600, 424), f.Brightness(200, 370, 600, 384)};
+    REQUIRE_FRONTEND_GAME();
+    fegame::SkipGarageScene(true);
+    fegame::ShowScreen(ScreenGraphics);
+    fegame::Passes(2);
+    // The bar between the labels and the left switches, on rows 0 and 1.
+    auto rows = [] {
+        const fegame::Picture f = fegame::ReadFrame();
+        return std::pair{Brightness(f, 355, 410, 430, 424), Brightness(f, 355, 370, 430, 384)};
     };
-    const auto [row0Before, row1Before] = barRows();
-    Hold(kDown, true);
-    const auto [row0After, row1After] = barRows();
-    Hold(kDown, false);
+    const auto [row0Before, row1Before] = rows();
+    fegame::KeyDown(0x28);
+    fegame::Pass();
+    fegame::KeyUp(0x28);
+    fegame::Pass();
+    const auto [row0After, row1After] = rows();
+    fegame::SkipGarageScene(false);
     EXPECT_EQ(optionRow, 1);
-    EXPECT_GT(row0Before, row1Before + 20.0);
-    EXPECT_GT(row1After, row0After + 20.0);
+    EXPECT_GT(row0Before, row1Before + 15.0) << row0Before << " vs " << row1Before;
+    EXPECT_GT(row1After, row0After + 15.0) << row1After << " vs " << row0After;
 }
