@@ -121,6 +121,7 @@ void RunQuickRaceScreen()
     const int i = career.quickRaceNumber - 1;
     LoadRacePath(career.quickRaceNumber);
     BuildRouteMapTexture();
+    glDisable(GL_DEPTH_TEST);   // the build turns it on; the menus draw without it
 
     const float row = 82.0f - ButtonRowOffset(200.0f);
     DrawMenuButton(155.0f, row, 0.0f, "Back", 0, 0);
@@ -140,6 +141,7 @@ void RunPoliceChaseScreen()
     // The chase's map is built for the race HUD; this screen does not show it.
     LoadRacePath(career.chaseEpisode);
     BuildRouteMapTexture();
+    glDisable(GL_DEPTH_TEST);
 
     const float row = 23.0f - ButtonRowOffset(200.0f);
     DrawMenuButton(150.0f, row, 0.0f, "Back", 0, 0);
