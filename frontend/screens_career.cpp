@@ -398,6 +398,7 @@ void RunRaceInfoScreen()
     const int32_t kind = storedKind >= 0 && storedKind < kRaceKindCount ? storedKind : RaceKindCircle;
     LoadRacePath(i + 1);
     BuildRouteMapTexture();
+    glDisable(GL_DEPTH_TEST);  // the build turns it on; the menus draw without it
 
     if (career.raceKind == RaceKindChase && PreviewCarSwitchWanted(chasePoliceModel, 1.0f))
         SwitchPreviewCar(chasePoliceModel, false, &raceInfoSpinnerAlpha);
