@@ -36,7 +36,9 @@ void UpdatePreviewSpinner(float* spinnerAlpha, bool onlyWhileCarLoads, float x, 
 void DrawMenuButton(float x, float y, float textOffsetX, const char* text, int32_t kind, int32_t slot);
 void ClearMenuHoverFlags();            // all hover flags and clickLatch
 void DrawHighlightBar(float x, float y);
-void DrawQuickRace();                  // quickRaceNumber, quickRaceCar, raceKind: a bounded redraw
+// A new quick race: quickRaceNumber, quickRaceCar and raceKind drawn again until the race is no
+// chase; false, with nothing changed, when the career calls every race 1..15 a chase.
+bool DrawQuickRace();
 bool IsRaceCarShown();                 // previewCar.model is the car the screen's race starts with
 
 // carousel.cpp: the drums. Once per pass each; a select performs the current screen's action.
@@ -78,6 +80,16 @@ void DrawOptionCursor(float alpha);
 void DrawOptionSwitch(float x, float y, int32_t widget, bool right);
 
 // panels.cpp
+// The shine layer: texture on unit 0 (texture coordinates (u0, v0) at (x0, y0), (u1, v1) at
+// (x1, y1)) with the moving shine added on unit 1, its rows running from -shineScroll at the
+// bottom edge to 0.125 - shineScroll at the top; white at alpha, blended. Leaves unit 1 off, both
+// units modulating, unit 0 active and blending on.
+void DrawShineQuad(int32_t texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                   float shineScroll, float alpha);
+float PanelShineScroll();  // 0.5 + 0.5 sin(1.2 animationClock): the panels' and bands' sweep
+// A rating bar's shown value after a pass: moved towards target by |target - v| 0.05 dt100 while
+// moving, then held within 0.5..1.
+float StatBarStep(float shown, float target, bool moving);
 void DrawShinePanel(int32_t style, float dx, float dy, float alpha);
 void DrawShineBanner(int32_t style, float alpha);
 void DrawWideShinePanel(int32_t style, float alpha);

@@ -28,6 +28,8 @@
 // - ServeLoad(): answers loadPhase as the worker does, with one RunWorkerPass on this thread; with
 //   real = false the loads themselves are skipped (the answer only), with real = true the car or
 //   race is really loaded in the loader context (the main context is current again afterwards).
+// - BlankMenuView(): a black window in the menu view, for a widget drawn on its own between passes;
+//   Deliver() hands the queued events to WindowProc without a pass.
 // - Sounds: RewindSounds() puts every menu sound and the music back to their initial state;
 //   WasPlayed(menuSoundN) then tells whether it was played since (the null device's state never
 //   returns to initial by itself, so it does not depend on the wall clock).
@@ -43,6 +45,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -77,6 +80,13 @@ inline FrontEndGame& StartFrontEndGame()
     static FrontEndGame state = [] {
         FrontEndGame g;
         setenv("ALSOFT_DRIVERS", "null", 0);
+        // Career and settings saves go to a folder of this process, never the user's own.
+        static char home[] = "/tmp/vt_frontend_XXXXXX";
+        if (!mkdtemp(home)) {
+            g.error = "no temporary home";
+            return g;
+        }
+        setenv("HOME", home, 1);
         if (!std::filesystem::exists("base/garage/garage.sbm") || !std::filesystem::exists("base/sound/menu1.wav")) {
             g.error = "no generated base/";
             return g;
@@ -131,6 +141,14 @@ inline void MouseAtMenu(int mx, int my)
     MouseAtPixel(p.x, p.y);
 }
 
+// The queued events through the real WindowProc, as the loop does before an idle pass.
+inline void Deliver()
+{
+    SysEvent e;
+    while (SysPollEvent(&e))
+        if (e.kind != SysEventKind::Quit) WindowProc(e);
+}
+
 // Every key up, no button, no latch: the state after the player let go of everything.
 inline void ReleaseInput()
 {
@@ -156,9 +174,7 @@ inline void SkipGarageScene(bool skip) { garageSceneCallee = skip ? nullptr : Re
 // so the back buffer holds this pass's picture.
 inline void Pass(uint32_t ms = kPassMs, PassKind kind = PassKind::Dispatch)
 {
-    SysEvent e;
-    while (SysPollEvent(&e))
-        if (e.kind != SysEventKind::Quit) WindowProc(e);
+    Deliver();
     SysTestAdvanceClock(ms);
     if (kind == PassKind::Dispatch) {
         DispatchFrame();
@@ -201,6 +217,25 @@ inline bool SettleScreen(int maxPasses = 200, uint32_t ms = kPassMs)
         Pass(ms);
     }
     return screenFade >= 1.0f && requestedScreen.load() == currentScreen.load();
+}
+
+// For a widget drawn on its own: a black window and the pass's 800 x 600 menu view (texturing
+// on, depth test off, white), as the screen blocks find it.
+inline void BlankMenuView()
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, 800.0, 0.0, 600.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // ---- The worker's answers ----------------------------------------------------------------------
