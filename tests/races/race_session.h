@@ -30,6 +30,7 @@
 #include "sim/simstep.h"
 #include "sim/traffic.h"
 #include "sim/tyremarks.h"
+#include "../support/game_owner.h"
 
 namespace races {
 
@@ -51,54 +52,71 @@ struct GameStart {
     std::string error;
 };
 
+// The values the race tests start from (the shipped key bindings, sound on, music off, the built-in
+// career), set again for each test, since another test in the process may have changed them.
+inline void SetStartValues()
+{
+    SysTestReset();
+    for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = kBuiltInSettingsWords[13 + k];
+    soundOn = 1;
+    musicOn = 0;
+    MakeBuiltInCareer(career);
+    workerCallees = DefaultWorkerCallees();
+    frameCallees = DefaultFrameCallees();
+    currentScreen = requestedScreen = ScreenMainMenu;
+    loadPhase = LoadPhaseIdle;
+}
+
+inline GameStart OpenGame()
+{
+    GameStart s;
+    if (!std::getenv("DISPLAY")) {
+        s.error = "no display: run under xvfb-run";
+        return s;
+    }
+    testgame::CloseOpenGame();
+    if (!SysInitVideo()) {
+        s.error = "video";
+        return s;
+    }
+    const SysPixelFormat format{32, 8, 24, 8, true};
+    if (SysCreateWindow("races", 64, 64, false, format) != SysWindowResult::Ok) {
+        s.error = "window";
+        return s;
+    }
+    testgame::GameOwner() = "races";
+    mainRc = SysCreateGlContext(false);
+    loaderRc = mainRc ? SysCreateGlContext(true) : nullptr;
+    if (!loaderRc) {
+        s.error = "GL contexts";
+        return s;
+    }
+    SysMakeCurrent(nullptr);   // the worker pass makes the loader context current itself
+    if (!OpenAudioDevice()) {
+        s.error = "audio device";
+        return s;
+    }
+    SetAudioParameters();
+    LoadSoundSet();
+
+    // The worker's start-up load, as the splash screen releases it.
+    SetStartValues();
+    startupLoading = 1;
+    splashTimer = 10.0f;
+    RunWorkerPass();
+    s.ok = startupLoading.load() == 0;
+    if (!s.ok) s.error = "start-up load";
+    return s;
+}
+
+// Opened once, and again when another test closed the window or opened a game of its own.
 inline GameStart& StartGame()
 {
-    static GameStart state = [] {
-        GameStart s;
-        if (!std::getenv("DISPLAY")) {
-            s.error = "no display: run under xvfb-run";
-            return s;
-        }
-        SysTestReset();
-        if (!SysInitVideo()) {
-            s.error = "video";
-            return s;
-        }
-        const SysPixelFormat format{32, 8, 24, 8, true};
-        if (SysCreateWindow("races", 64, 64, false, format) != SysWindowResult::Ok) {
-            s.error = "window";
-            return s;
-        }
-        mainRc = SysCreateGlContext(false);
-        loaderRc = mainRc ? SysCreateGlContext(true) : nullptr;
-        if (!loaderRc) {
-            s.error = "GL contexts";
-            return s;
-        }
-        SysMakeCurrent(nullptr);   // the worker pass makes the loader context current itself
-        if (!OpenAudioDevice()) {
-            s.error = "audio device";
-            return s;
-        }
-        SetAudioParameters();
-        LoadSoundSet();
-
-        // The shipped settings, with sound on and the music off.
-        for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = kBuiltInSettingsWords[13 + k];
-        soundOn = 1;
-        musicOn = 0;
-        MakeBuiltInCareer(career);
-
-        // The worker's start-up load, as the splash screen releases it.
-        workerCallees = DefaultWorkerCallees();
-        currentScreen = requestedScreen = ScreenMainMenu;
-        startupLoading = 1;
-        splashTimer = 10.0f;
-        RunWorkerPass();
-        s.ok = startupLoading.load() == 0;
-        if (!s.ok) s.error = "start-up load";
-        return s;
-    }();
+    static GameStart state;
+    if (!state.ok || !testgame::GameOpenedBy("races"))
+        state = OpenGame();
+    else
+        SetStartValues();
     return state;
 }
 

@@ -38,15 +38,14 @@ inline int32_t& WantedSamples()
 
 inline SceneGame& StartSceneGame()
 {
-    static SceneGame state = [] {
-        SceneGame s;
-        if (!races::HaveBase()) {
-            s.error = "no generated base/";
-            return s;
-        }
-        s.ok = testgame::StartRendererGame("scene", WantedSamples(), ScreenMainMenu, &s.error);
-        return s;
-    }();
+    static SceneGame state;
+    if (state.ok && testgame::GameOpenedBy("scene")) return state;
+    state = SceneGame();
+    if (!races::HaveBase()) {
+        state.error = "no generated base/";
+        return state;
+    }
+    state.ok = testgame::StartRendererGame("scene", WantedSamples(), ScreenMainMenu, &state.error);
     return state;
 }
 

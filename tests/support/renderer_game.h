@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
+#include "game_owner.h"
 
 namespace testgame {
 
@@ -22,15 +23,15 @@ constexpr int kHeight = 768;
 
 // Starts the game on `screen` with `samples` multisample samples asked for; the main context is
 // current afterwards. False, with the reason in *error, when there is no display or a start-up step
-// fails. The caller checks that the generated data it needs exists.
+// fails. The caller checks that the generated data it needs exists. A game another test left open is
+// closed first; GameOpenedBy(title) then tells a cached start whether its game is still the open one.
 inline bool StartRendererGame(const char* title, int32_t samples, int32_t screen, std::string* error)
 {
     if (!std::getenv("DISPLAY")) {
         *error = "no display: run under xvfb-run";
         return false;
     }
-    SysTestReset();
-    SysTestSetWindowless(false);
+    CloseOpenGame();
     const int modes[][2] = {{kWidth, kHeight}};
     SysTestSetDisplayModes(modes, 1);
     frameCallees = DefaultFrameCallees();
@@ -44,6 +45,7 @@ inline bool StartRendererGame(const char* title, int32_t samples, int32_t screen
         *error = "window or renderer start-up";
         return false;
     }
+    GameOwner() = title;
     if (!OpenAudioDevice()) {
         *error = "audio device";
         return false;

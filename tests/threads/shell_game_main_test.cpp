@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/shell_test_support.h"
+#include "support/game_owner.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ class GameMainRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The whole program opens and closes its own game.
+        testgame::CloseOpenGame();
         ResetShellState();
         const int modes[][2] = {{1024, 768}};
         SysTestSetDisplayModes(modes, 1);
@@ -39,6 +42,7 @@ protected:
     {
         fs::current_path(previous);
         fs::remove_all(folder);
+        testgame::CloseOpenGame();   // the models the program's start-up load left behind
         SysTestFailAt("");
     }
     void WritePlayUrl() const
@@ -80,7 +84,7 @@ TEST_F(GameMainRun, FramesRunUntilTheWindowIsClosedAndTheGameEndsWithZero)
 {
     WritePlayUrl();
     std::thread closer([] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (SysTestSwapCount() < 5 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         SysEvent close;
@@ -101,17 +105,19 @@ TEST_F(GameMainRun, TheStartupLoadRunsOnTheWorkerOnceTheSplashTimeHasPassed)
     if (!fs::exists(folder / "base" / "textures"))
         GTEST_SKIP() << "no generated base/ in the build folder";
     WritePlayUrl();
+    // Every frame moves the game's clock by 50 ms, however long it really takes, so the splash's six
+    // seconds pass in 120 frames on any machine.
     SysTestSetClock(1000);
+    SysTestSetSwapClockStep(50);
     std::atomic<bool> loadEnded{false};
     std::thread driver([&loadEnded] {
-        // Game time runs 20 ms per real millisecond, so the splash's six seconds pass quickly.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // Only a guard against a hang: the load ends after a fixed number of frames.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (std::chrono::steady_clock::now() < deadline) {
             if (SysTestSwapCount() > 0 && startupLoading.load() == 0) {
                 loadEnded = true;
                 break;
             }
-            SysTestAdvanceClock(20);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // A few menu frames after the load, then close.
