@@ -77,7 +77,10 @@ struct FrontEndGame {
 
 inline FrontEndGame& StartFrontEndGame()
 {
-    static FrontEndGame state = [] {
+    // Started again when another kind of test in the process has closed it or opened its own game.
+    static FrontEndGame state;
+    if (state.ok && testgame::GameOpenedBy("front end")) return state;
+    state = [] {
         FrontEndGame g;
         setenv("ALSOFT_DRIVERS", "null", 0);
         // Career and settings saves go to a folder of this process, never the user's own.
