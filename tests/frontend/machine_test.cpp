@@ -464,15 +464,20 @@ TEST_F(MachineTest, TheFrozenPictureIsHeldWhileTheNewCarLoads)
 {
     SkipGarageScene(false);
     ShowScreen(kBare);
-    MouseAtPixel(0, 0);
+    MouseAtMenu(700, 50);   // the pointer square from (700, 530) to (720, 550), y up
     RestoreOwnedCar();
     Passes(2);
     const Picture before = ReadFrame();
+    EXPECT_GT(before.AtMenu(710.0f, 540.0f)[2], 200);
 
     SwitchPreviewCar(previewCar.model == 9 ? 4 : 9, false, nullptr);
+    MouseAtPixel(0, 0);
     Passes(3);   // the worker has not answered: no garage frame, the old picture at full alpha
     const Picture loading = ReadFrame();
     EXPECT_LT(loading.DifferenceOverMenu(before, 200, 150, 600, 450), 1.0);
+    // The frozen picture was taken before the pointer was drawn: no square is left behind.
+    EXPECT_LT(loading.DifferenceOverMenu(before, 690, 480, 740, 525), 1.0);
+    EXPECT_GT(loading.DifferenceOverMenu(before, 703, 533, 717, 547), 40.0);
 
     ServeLoad(true);   // the new car really loads into slot 0
     ASSERT_EQ(loadPhase.load(), LoadPhaseIdle);
