@@ -84,8 +84,10 @@ inline FrontEndGame& StartFrontEndGame()
         FrontEndGame g;
         setenv("ALSOFT_DRIVERS", "null", 0);
         // Career and settings saves go to a folder of this process, never the user's own.
+        // Made once: a game started again keeps the same folder.
         static char home[] = "/tmp/vt_frontend_XXXXXX";
-        if (!mkdtemp(home)) {
+        static const bool homeMade = mkdtemp(home) != nullptr;
+        if (!homeMade) {
             g.error = "no temporary home";
             return g;
         }
