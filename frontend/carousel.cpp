@@ -606,9 +606,10 @@ void SelectMainMenu(int32_t item)
         }
         nextMenuIndex = 0;
     } else if (item == 1) {
+        // A career that calls every quick race a chase has none to offer: the press is used up.
+        if (!DrawQuickRace()) return;
         Request(ScreenQuickRace);
         career.gameMode = GameModeQuickRace;
-        DrawQuickRace();
     } else if (item == 2) {
         Request(ScreenPoliceChase);
         career.gameMode = GameModePoliceChase;
