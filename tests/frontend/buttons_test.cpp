@@ -14,6 +14,7 @@ using namespace fegame;
 constexpr int kEsc = 0x1B, kOne = 0x31, kEnter = 0x0D;
 constexpr int kKindKeys[5] = {kEsc, kOne, 0x32, 0x33, kEnter};
 constexpr float kX = 400.0f, kY = 300.0f;   // where the tests draw their button
+constexpr int kQuickRaceCount = 15;         // quick races are career races 1..15
 
 // A new career with its own car shown, sound off, no quit, no settings edit.
 void ResetGameState()
@@ -442,6 +443,35 @@ TEST_F(ButtonTest, ChangeDrawsAQuickRaceThatIsNeverAChase)
         ASSERT_TRUE(DrawQuickRace());
         EXPECT_EQ(career.quickRaceNumber, 9);
     }
+}
+
+TEST_F(ButtonTest, TheMainMenuDrumDrawsTheQuickRaceTheSameWay)
+{
+    // The real pass: Enter on the drum's "Quick Race".
+    SkipGarageScene(true);
+    for (const bool crafted : {false, true}) {
+        SCOPED_TRACE(crafted);
+        MakeBuiltInCareer(career);
+        if (crafted)
+            for (int k = 0; k < kQuickRaceCount; k++) career.raceKinds[k] = RaceKindChase;
+        career.quickRaceNumber = 4;   // a chase in the built-in career
+        career.raceKind = RaceKindChase;
+        ShowScreen(ScreenMainMenu);
+        menuIndex = nextMenuIndex = 1;
+        KeyDown(kEnter);
+        Pass();
+        ReleaseInput();
+        if (crafted) {
+            EXPECT_EQ(requestedScreen.load(), ScreenMainMenu);
+            EXPECT_EQ(career.quickRaceNumber, 4);
+        } else {
+            EXPECT_EQ(requestedScreen.load(), ScreenQuickRace);
+            EXPECT_EQ(career.gameMode, GameModeQuickRace);
+            EXPECT_NE(career.raceKind, RaceKindChase);
+            EXPECT_EQ(career.raceKind, career.raceKinds[career.quickRaceNumber - 1]);
+        }
+    }
+    SkipGarageScene(false);
 }
 
 // The box of the pixels brighter than black, in menu units, y up.
