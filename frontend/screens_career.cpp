@@ -174,6 +174,13 @@ void DrawMenuQuad(float x0, float y0, float x1, float y1, float u0, float v0, fl
     glEnd();
 }
 
+void DrawCentredShinePanel(float alpha)
+{
+    glTranslatef(400.0f, 300.0f, 0.0f);
+    DrawShinePanel(1, 0.0f, 0.0f, alpha);
+    glTranslatef(-400.0f, -300.0f, 0.0f);
+}
+
 void DrawWarningSign(float x, float y, float alpha)
 {
     glEnable(GL_BLEND);
@@ -248,7 +255,9 @@ void RunQuestionScreen(const char* title, const QuestionLine* lines, int lineCou
     DrawMenuButton(585.0f, 261.0f - offset, 3.0f, "No", 0, 8);
     const float alpha = PanelAlpha();
     PushPanelTransform(250.0f);
+    glTranslatef(400.0f, 300.0f, 0.0f);
     DrawShineBanner(1, alpha);
+    glTranslatef(-400.0f, -300.0f, 0.0f);
     PrintFlat(617.0f, 333.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, "%s", title);
     for (int k = 0; k < lineCount; ++k)
         PrintText(400.0f, lines[k].y, TextLightGrey, alpha, 2, lines[k].scale, true, TextAlignCentre, "%s",
@@ -410,7 +419,7 @@ void RunRaceInfoScreen()
 
     const float alpha = PanelAlpha();
     PushPanelTransform(250.0f);
-    DrawShinePanel(1, 0.0f, 0.0f, alpha);
+    DrawCentredShinePanel(alpha);
 
     const int32_t episode = std::clamp(career.episode, 0, kEpisodeTitleRows - 1);
     glEnable(GL_BLEND);

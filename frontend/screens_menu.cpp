@@ -111,7 +111,7 @@ void RunOptionPanel(const char* title, int switchRows, Rows printRows)
 {
     const float alpha = PanelAlpha();
     PushPanelTransform(250.0f);
-    DrawShinePanel(1, 0.0f, 0.0f, alpha);
+    DrawCentredShinePanel(alpha);
     DrawOptionCursor(alpha);
     DrawRestartNotice(alpha);
     PrintTitle(title, alpha);
@@ -148,36 +148,9 @@ void DrawEmblem()
     BindMenuTexture(kTitleStripTexture);
     DrawMenuQuad(0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.5f, 1.0f, 1.0f);
 
-    // The shine band of the sheen texture, added on unit 1 over the strip's lower half.
-    glDisable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    BindMenuTexture(kSheenTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    BindMenuTexture(kTitleStripTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const float s = 0.5f * std::sin(2.0f * t - 2.356194f);
-    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    glBegin(GL_QUADS);
-    for (const auto& c : corners) {
-        glMultiTexCoord2f(GL_TEXTURE0, c[0], 0.5f * c[1]);
-        glMultiTexCoord2f(GL_TEXTURE1, c[0], 0.125f * c[1] - s);
-        glVertex2f(400.0f * c[0], 100.0f * c[1]);
-    }
-    glEnd();
-
-    glActiveTexture(GL_TEXTURE1);
-    glDisable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // The shine band of the sheen texture sweeping over the strip's lower half.
+    DrawShineQuad(kTitleStripTexture, 0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.0f, 1.0f, 0.5f,
+                  0.5f * std::sin(2.0f * t - 2.356194f), 1.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPopMatrix();
 }
@@ -265,7 +238,7 @@ void RunControlsScreen()
 
     const float alpha = PanelAlpha();
     PushPanelTransform(250.0f);
-    DrawShinePanel(1, 0.0f, 0.0f, alpha);
+    DrawCentredShinePanel(alpha);
     DrawOptionCursor(alpha);
     PrintTitle("Controls", alpha);
     for (int r = 0; r < kDrivingKeyCount; ++r) {
