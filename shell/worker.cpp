@@ -66,7 +66,7 @@ void EnableDepthTestGl()
 
 void HostLobbyStepNoPort()
 {
-    HostLobbyStep(0);
+    HostLobbyStep();
 }
 
 bool TogglesEqual()
