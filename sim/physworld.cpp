@@ -24,9 +24,6 @@ std::atomic<float> impactFlash{0.0f};
 
 namespace {
 
-// Network play is dormant: no path of the game starts it, so a race always runs single-player.
-int NetRole() { return netRole.load(std::memory_order_acquire); }
-
 constexpr int kImpactSoundTries = 12;
 
 void StartSilent(SoundSource& sound)
@@ -181,7 +178,7 @@ void CreatePhysicsWorld()
     // 1. The simulator.
     int trafficCount = trafficCarCount < 0 ? 0 : trafficCarCount;
     if (trafficCount > kTrafficCarRecords) trafficCount = kTrafficCarRecords;
-    const bool trafficRuns = cityTraffic > 0 && NetRole() == 0;
+    const bool trafficRuns = cityTraffic > 0 && netRole.load() == NetRoleSingle;
     neSimulatorSizeInfo sizes;
     sizes.rigidBodiesCount = trafficCount + 5005;
     sizes.animatedBodiesCount = 0;

@@ -1,9 +1,11 @@
 // Road-side props: the shape table, placement, bodies, and the wake / fall / rest cycle of each race step.
 #include "sim/props.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "net/net.h"
 #include "physics/physics.h"
 #include "sim/physworld.h"
 #include "sim/racecar.h"
@@ -112,10 +114,15 @@ float HorizontalDistanceSq(const neV3& a, const neV3& b) {
 
 // Where the cars that can wake props are: the player's car (remote players' cars in network play,
 // which no path of the game starts, are not considered).
-int ConsideredCars(neV3 out[1]) {
-    const RaceCar& car = raceCars[0];
-    out[0] = car.body ? car.body->GetPos() : car.bodyPos;
-    return 1;
+// The player's car, and on a network host the cars of its remote players (held to cars 1 to 3).
+int ConsideredCars(neV3 out[MaxRaceCars]) {
+    int count = 1;
+    if (netRole.load() == NetRoleHost) count += std::clamp<int>(netSlotCount.load(), 0, MaxRaceCars - 1);
+    for (int i = 0; i < count; ++i) {
+        const RaceCar& car = raceCars[i];
+        out[i] = car.body ? car.body->GetPos() : car.bodyPos;
+    }
+    return count;
 }
 
 void PoseAtRest(WorldProp& prop, int b) {
@@ -244,7 +251,7 @@ void WorldProp::CreateBodies(neSimulator* simulator, int propIndex) {
 }
 
 void UpdateWorldProps(float dt100) {
-    neV3 cars[1];
+    neV3 cars[MaxRaceCars];
     const int carCount = ConsideredCars(cars);
     for (NetObjectState& e : propNetList) e.propIndex = -1;
     int netLength = 0;

@@ -72,6 +72,11 @@ class RaceCar {
   void UpdatePlayer(float step);
   void UpdateAi(float step);
 
+  // Network play: on a host a remote player's driving of car slot + 1 from the slot's controls, in
+  // place of UpdateAi; on a client the received effect values played on this machine's sounds.
+  void UpdateRemotePlayer(float step, int32_t slot);
+  void ApplyReplicatedEffects();
+
   neRigidBody* body = nullptr;          // chassis body in the race's world; null while no world exists
   float wheelDrop[kCarWheels] = {};     // 1.25 minus the wheel sensor's depth
   float wheelDropStep[kCarWheels] = {};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/quadtree.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "render/camera.h"
 #include "shell/settings.h"
@@ -61,6 +62,10 @@ void BodyMatrix(const neRigidBody* body, Matrix4& out)
     out.m[15] = 1.0f;
 }
 
+// The race values the HUD reads; a client's places come from the received progress, its speeds from
+// the received velocities.
+void PublishStatus(const RaceCar& car);
+
 // Every live field of a car into its step copy.
 void PublishCar(RaceCar& car)
 {
@@ -74,7 +79,11 @@ void PublishCar(RaceCar& car)
     car.leanXStep = car.leanX;
     car.leanZStep = car.leanZ;
     car.leanBoostStep = car.leanBoost;
+    PublishStatus(car);
+}
 
+void PublishStatus(const RaceCar& car)
+{
     RaceCarStatus& s = raceStatusStep[car.index];
     s.place = car.place;
     s.lap = car.lap;
@@ -96,7 +105,7 @@ void PublishCar(RaceCar& car)
 }
 
 // Traffic drives only in single-player races with the city traffic on.
-bool TrafficRuns() { return cityTraffic > 0; }
+bool TrafficRuns() { return cityTraffic > 0 && netRole.load() == NetRoleSingle; }
 
 void CollectCells(int32_t* list)
 {
@@ -123,7 +132,12 @@ void StepPhysics()
     // Kept as designed: a step whose time reaches the cap runs neither the cars nor the physics.
     if (!(a < kStepCapSeconds)) return;
     raceCars[0].UpdatePlayer(dt100);
-    for (int i = 1; i < MaxRaceCars; i++) raceCars[i].UpdateAi(dt100);
+    // On a host the first cars after the player's belong to its remote players.
+    const int remote = netRole.load() == NetRoleHost ? std::clamp<int>(netRemoteCarCount.load(), 0, MaxRaceCars - 1) : 0;
+    for (int i = 1; i < MaxRaceCars; i++) {
+        if (i - 1 < remote) raceCars[i].UpdateRemotePlayer(dt100, i - 1);
+        else raceCars[i].UpdateAi(dt100);
+    }
     if (TrafficRuns())
         for (int k = 0; k < trafficCarCount && k < kTrafficCarRecords; k++) trafficCars[k].Update(dt100);
     physicsSimulator->Advance(kPhysicsTimeScale * a, kPhysicsSubSteps, nullptr);
@@ -132,12 +146,17 @@ void StepPhysics()
 void SimulateRaceStep()
 {
     if (!physicsSimulator) return;   // no race world: nothing to step
+    const int role = netRole.load();
+    if (role == NetRoleHost) HostReceiveInputs(kNetPort);
+    else if (role == NetRoleClient) ClientReceiveRaceState(kNetPort);
+    const bool client = role == NetRoleClient;
     UpdateFrameClock();
     frameRate = 1.0f / frameSeconds.load();
     stepDt100 = dt100;
 
     // The race clock: nothing lowers its seconds in a single-player race, so it never runs out there.
-    if (raceClockSeconds.load(std::memory_order_acquire) < 0.0f) {
+    // A client runs no clock, physics, traffic or props: its host's packet set them.
+    if (!client && raceClockSeconds.load(std::memory_order_acquire) < 0.0f) {
         raceClockMinutes.fetch_sub(1);
         raceClockSeconds.store(59.0f);
         if (raceClockMinutes.load() < 0) {
@@ -147,19 +166,28 @@ void SimulateRaceStep()
             EndRace();
         }
     }
-    StepPhysics();
-    if (TrafficRuns()) UpdateTraffic();
-    UpdateWorldProps(dt100);
+    if (!client) {
+        StepPhysics();
+        if (TrafficRuns()) UpdateTraffic();
+        UpdateWorldProps(dt100);
+    } else {
+        for (int i = 0; i < MaxRaceCars; i++) raceCars[i].ApplyReplicatedEffects();
+    }
     AgeTyreSmoke(dt100);
 
     raceAmbientFade += 0.004f * dt100;
     pointSound.SetGain(std::min(std::max(raceAmbientFade, 0.0f), 1.0f));
 
-    for (int i = 0; i < MaxRaceCars; i++) BodyMatrix(raceCars[i].body, *raceCarMatrixSteps[i]);
-    if (TrafficRuns())
-        for (int k = 0; k < kMaxTrafficMatrices && k < trafficCarCount; k++)
-            if (trafficCars[k].body) BodyMatrix(trafficCars[k].body, *trafficCarMatrixSteps[k]);
-    for (int i = 0; i < MaxRaceCars; i++) PublishCar(raceCars[i]);
+    if (!client) {
+        for (int i = 0; i < MaxRaceCars; i++) BodyMatrix(raceCars[i].body, *raceCarMatrixSteps[i]);
+        if (TrafficRuns())
+            for (int k = 0; k < kMaxTrafficMatrices && k < trafficCarCount; k++)
+                if (trafficCars[k].body) BodyMatrix(trafficCars[k].body, *trafficCarMatrixSteps[k]);
+        for (int i = 0; i < MaxRaceCars; i++) PublishCar(raceCars[i]);
+    } else {
+        // The packet wrote the matrices and the step copies.
+        for (int i = 0; i < MaxRaceCars; i++) PublishStatus(raceCars[i]);
+    }
     PublishTyreEffects();
 
     UpdateCamera(0, 0);
@@ -188,6 +216,9 @@ void SimulateRaceStep()
     const int reflected = std::clamp<int>(simReflectionCells[kMaxCellList], 0, kMaxCellList);
     std::memcpy(stepReflectionCells, simReflectionCells, sizeof(int32_t) * reflected);
     stepReflectionCellCount = reflected;
+
+    if (role == NetRoleHost) HostSendRaceState(kNetPort);
+    else if (role == NetRoleClient) ClientSendInput(kNetPort);
 }
 
 void TakeRaceStatusSnapshot()
