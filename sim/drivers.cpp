@@ -7,6 +7,7 @@
 
 #include "assets/route.h"
 #include "frontend/career.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -81,13 +82,17 @@ void RaceCar::UpdateAi(float step)
     const float dt = step;
     const bool countdown = raceCountdown.load(std::memory_order_acquire) != 0;
     const bool pursuit = career.raceKind == RaceKindPursuit;
-    constexpr int firstComputerCar = 1;   // single player: cars 1 to 3
+    // Single player: cars 1 to 3; on a network host the cars after the remote players'.
+    const bool host = netRole.load() == NetRoleHost;
+    const int humans = host ? 1 + std::clamp<int>(netRemoteCarCount.load(), 0, MaxRaceCars - 1) : 1;
+    const int firstComputerCar = humans;
 
     driverTag = -1;
     RunRaceClocks(*this, dt, RaceDriver::Computer);
 
     // Rubber band to the leading human car.
-    const float leader = raceCars[0].progress;
+    float leader = raceCars[0].progress;
+    for (int k = 1; k < humans; k++) leader = std::max(leader, raceCars[k].progress);
     UpdateComputerProgress(*this);
     const float gap = leader + 10.0f - progress;
     float leadGap = 0.0f;
