@@ -11,12 +11,14 @@
 #include "frontend/career.h"
 #include "frontend/screens.h"
 #include "hud/countdown.h"
+#include "net/net.h"
 #include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "sim/physworld.h"
 #include "sim/props.h"
 #include "sim/racecar.h"
+#include "sim/remote.h"
 #include "render/camera.h"
 #include "sim/rules.h"
 #include "sim/simstep.h"
@@ -153,6 +155,11 @@ void ResetRaceState() {
 }  // namespace
 
 void ChooseRaceCarModels(int models[kRaceCarSlots]) {
+    if (netRole.load() != NetRoleSingle) {
+        // A network race's cars are not chosen here.
+        for (int i = 0; i < kRaceCarSlots; ++i) models[i] = 0;
+        return;
+    }
     models[0] = FirstCarModel();
     for (int i = 1; i < kRaceCarSlots; ++i) models[i] = DrawRivalModel(models, i);
     if (career.raceKind == RaceKindPursuit) models[3] = kPoliceModelFirst + GameRand() % 2;
@@ -279,6 +286,7 @@ void LoadRaceScene(int race) {
     objectsModel->PlaceWorldProps();
     BuildWorldQuadtree();
     ResetRaceState();
+    ResetRemoteDrivers();
     CreatePhysicsWorld();
 
     char music[32];
@@ -288,6 +296,11 @@ void LoadRaceScene(int race) {
 }
 
 void UnloadRaceScene() {
+    if (netRole.load() != NetRoleSingle) {
+        ShutdownNetwork();
+        // The socket is gone: a later race from the menus is a single-player race again.
+        netRole.store(NetRoleSingle);
+    }
     StopRaceSounds();
     if (musicOn) musicSource.Stop();
     musicSource.Release();
