@@ -8,6 +8,7 @@
 #include "assets/scene.h"
 #include "hud/font.h"
 #include "hud/racehud.h"
+#include "net/net.h"
 #include "render/camera.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -106,7 +107,8 @@ void DrawStartCountdown()
 void AdvanceStartCountdown(float frameStep)
 {
     // Single-player timing: the game has no network role yet, so this machine always runs the clock.
-    if (frameStep < kMaxAdvanceStep) racePhaseTimer.fetch_add(0.01f * frameStep);
+    // A network client takes the timer from its host.
+    if (frameStep < kMaxAdvanceStep && netRole.load() != NetRoleClient) racePhaseTimer.fetch_add(0.01f * frameStep);
     float now = racePhaseTimer.load();
     if (now > kReleaseTime) raceCountdown.store(0);
     // Only this thread's value is replaced: a finish stored by the worker meanwhile is kept.

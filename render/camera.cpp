@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "net/net.h"
 #include "physics/physics.h"
 #include "render/introcam.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "sim/physworld.h"
+#include "sim/props.h"
 #include "sim/rules.h"
 #include "sim/simstep.h"
 #include "sim/traffic.h"
@@ -168,10 +170,40 @@ void PlaceListenerAndCarSources(int car)
     }
 }
 
+// A network client starts the impact sounds its host reports playing at the same prop bodies.
+void StartReplicatedImpactSounds()
+{
+    for (int k = 0; k < kImpactSoundSlots && k < kNetImpactRecords; k++) {
+        const NetImpactRecord& r = netImpactRecords[k];
+        if (!r.playing || impactSounds[k].IsPlaying()) continue;
+        if (r.propIndex < 0 || r.propIndex >= worldPropCount || r.propIndex >= kMaxWorldProps) continue;
+        const WorldProp& prop = worldProps[r.propIndex];
+        if (r.bodyIndex < 0 || r.bodyIndex >= prop.bodyCount || r.bodyIndex >= kMaxPropBodies) continue;
+        neRigidBody* body = prop.bodies[r.bodyIndex];
+        if (!body) continue;
+        ImpactSoundSlot& slot = impactSoundSlots[k];
+        slot = ImpactSoundSlot{1, body, r.propIndex, r.bodyIndex};
+        const neV3 p = body->GetPos();
+        impactSounds[k].SetPositionVelocity(p[0], p[1], p[2], 0.0f, 0.0f, 0.0f);
+        if (soundOn) impactSounds[k].Play();
+    }
+}
+
+// What a host (and a single-player race) tells its clients of its impact sounds.
+void RecordImpactSounds()
+{
+    for (int k = 0; k < kImpactSoundSlots && k < kNetImpactRecords; k++) {
+        const ImpactSoundSlot& slot = impactSoundSlots[k];
+        netImpactRecords[k] = {slot.active && slot.body ? 1 : 0, slot.propIndex, slot.part};
+    }
+}
+
 // Prop impact sounds follow their bodies while they play; a slot without a body or whose sound has
 // stopped is freed.
 void PlaceImpactSounds()
 {
+    const bool client = netRole.load() == NetRoleClient;
+    if (client) StartReplicatedImpactSounds();
     for (int k = 0; k < kImpactSoundSlots; k++) {
         ImpactSoundSlot& slot = impactSoundSlots[k];
         if (!slot.active) continue;
@@ -192,6 +224,7 @@ void PlaceImpactSounds()
         if (gain > 1.0f) gain = 1.0f;
         s.SetGain(gain);
     }
+    if (!client) RecordImpactSounds();
 }
 
 // The worker's camera update of one simulation step.

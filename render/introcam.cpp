@@ -1,8 +1,11 @@
 // The intro fly-by: eye and target along scripted lines in the frame of the start heading.
 #include "render/introcam.h"
 
+#include <algorithm>
+
 #include "assets/route.h"
 #include "assets/scene.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "render/camera.h"
 #include "sim/racecar.h"
@@ -52,8 +55,13 @@ void UpdateIntroCamera()
     const neV3 up = MakeV3(0.0f, 1.0f, 0.0f);
     neV3 s = up.Cross(f);
     s.Normalize();
-    const neV3 p = raceCars[0].body ? raceCars[0].body->GetPos()
-                                    : MakeV3(raceCarMatrixStep0.m[12], raceCarMatrixStep0.m[13], raceCarMatrixStep0.m[14]);
+    neV3 p = raceCars[0].body ? raceCars[0].body->GetPos()
+                              : MakeV3(raceCarMatrixStep0.m[12], raceCarMatrixStep0.m[13], raceCarMatrixStep0.m[14]);
+    if (netRole.load() == NetRoleClient) {
+        // A client circles the car that holds its host's car after the exchange.
+        const Matrix4& m = *raceCarMatrixDraws[std::clamp<int>(netClientSlot.load() + 1, 1, MaxRaceCars - 1)];
+        p = MakeV3(m.m[12], m.m[13], m.m[14]);
+    }
 
     const float t = racePhaseTimer.load();
     const int variant = introPathVariant >= 0 && introPathVariant < kIntroPathVariants ? introPathVariant : 0;
