@@ -27,6 +27,7 @@ constexpr int kCardsTexture = 21;          // left half the rating card, right h
 constexpr int kMedalTexture = 25;          // four cells: first, second, third place, no medal
 constexpr int kWarningSignTexture = 30;
 
+constexpr float kRouteMarkReach = 12.0f;  // map pixels a dot or the start mark reaches past its point
 constexpr int kCareerRaceCount = 28;       // race numbers 1..28 of the episodes
 constexpr int kEpisodeTitleRows = 8;
 
@@ -144,7 +145,17 @@ void DrawRouteMap(float alpha)
     glTranslatef(280.0f, 300.0f, 0.0f);
     glRotatef(5.0f * animationClock.load(), 0.0f, 0.0f, 1.0f);
     glTranslatef(routeMapOffsetX * k, routeMapOffsetY * k, 0.0f);
-    DrawMenuQuad(-135.0f * k, -135.0f * k, 135.0f * k, 135.0f * k, 0.0f, 0.0f, 1.0f, 1.0f);
+    // The map spans +-135k with the texture's 0..1 on it, but outside the route's circle (its
+    // dots and the start mark included) the texture is clear: only the square around the circle
+    // is filled, with the same texture coordinates.
+    const float half = 135.0f * k;
+    const float reach = 135.0f + kRouteMarkReach * (270.0f / kRouteMapSize) * k;
+    const float cx = -routeMapOffsetX * k, cy = -routeMapOffsetY * k;
+    const float x0 = std::max(cx - reach, -half), x1 = std::min(cx + reach, half);
+    const float y0 = std::max(cy - reach, -half), y1 = std::min(cy + reach, half);
+    if (x0 < x1 && y0 < y1)
+        DrawMenuQuad(x0, y0, x1, y1, (x0 + half) / (2.0f * half), (y0 + half) / (2.0f * half),
+                     (x1 + half) / (2.0f * half), (y1 + half) / (2.0f * half));
     glPopMatrix();
 }
 
