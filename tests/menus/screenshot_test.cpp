@@ -145,6 +145,27 @@ TEST_F(Screenshots, CarMarket)
            {{"bank card", 60, 420, 110, 470}, {"bars", 590, 425, 770, 500}, {"drum band", 250, 100, 550, 140}}});
 }
 
+// The emblem's blue and red glows pulse in turn around (195, 530) and (280, 520): at a clock where
+// only the blue one shows, the blue rises beside its place and not beside the red one's.
+TEST_F(Screenshots, TheEmblemGlowsPulseInTurnAtTheirPlaces)
+{
+    const auto at = [](float clock) {
+        animationClock = clock;
+        return Draw(ScreenMainMenu, 1.0f);
+    };
+    const Picture blue = at(0.2244f);  // sin(7t) = 1, cos(7t) < 0
+    const Picture red = at(0.8976f);   // cos(7t) = 1, sin(7t) < 0
+    const auto excess = [](const Picture& a, const Picture& b, int channel, float x, float y) {
+        return a.MeanOverMenu(x - 5, y - 5, x + 5, y + 5)[channel] - b.MeanOverMenu(x - 5, y - 5, x + 5, y + 5)[channel];
+    };
+    // Left of the blue glow (outside the red one's square) and right of the red glow (outside the blue one's).
+    const float leftX = 110, leftY = 450, rightX = 370, rightY = 440;
+    EXPECT_GT(excess(blue, red, 2, leftX, leftY), 20.0);
+    EXPECT_LT(std::abs(excess(blue, red, 2, rightX, rightY)), 2.0);
+    EXPECT_GT(excess(red, blue, 0, rightX, rightY), 20.0);
+    EXPECT_LT(std::abs(excess(red, blue, 0, leftX, leftY)), 2.0);
+}
+
 // The route's dots lie inside the map's circle on the panel: against the same screen with a
 // one-point route, which draws no map, only the circle differs.
 TEST_F(Screenshots, RaceInformationMapDotsStayInsideTheMap)
