@@ -65,6 +65,9 @@ extern float repaintColour[3];                 // red, green, blue of the repain
 
 // The worker thread's entry: seeds its random sequence, then runs passes until a stop is requested.
 void WorkerThread();
+// The seed the worker thread starts its random sequence with; negative (the default) seeds it from
+// the time. Set before the worker starts (a test that repeats a whole run sets it).
+extern std::atomic<int64_t> workerRandSeed;
 
 // One pass of the worker (race step, start-up load, shown-car reload, race load/unload/restart/exit).
 // Tests call it inline on their own thread.

@@ -35,6 +35,7 @@ std::atomic<int32_t> loadPhase{LoadPhaseIdle};
 std::atomic<uint8_t> startupLoading{1};
 std::atomic<float> splashTimer{3.0f};
 std::atomic<bool> workerStopRequested{false};
+std::atomic<int64_t> workerRandSeed{-1};
 
 int32_t repaintRequest = 0;
 float repaintColour[3] = {0.0f, 0.0f, 0.0f};
@@ -183,7 +184,9 @@ void RunWorkerPass()
 
 void WorkerThread()
 {
-    SeedGameRand(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    const int64_t seed = workerRandSeed.load(std::memory_order_acquire);
+    SeedGameRand(seed >= 0 ? static_cast<unsigned>(seed)
+                           : static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
     while (!workerStopRequested.load(std::memory_order_acquire)) {
         const uint8_t stepBefore = simStepToggle.load(std::memory_order_relaxed);
         const int32_t phaseBefore = loadPhase.load();
