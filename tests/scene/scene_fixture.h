@@ -17,6 +17,7 @@
 #include "render/postprocess.h"
 #include "render/raceframe.h"
 #include "render/renderer.h"
+#include "../support/png_writer.h"
 #include "../support/renderer_game.h"
 
 namespace scene {
@@ -138,7 +139,10 @@ inline Picture ReadWindow()
     return p;
 }
 
-// Writes a picture as an RGB PNG (stored deflate blocks); false when the file cannot be written.
-bool WritePng(const Picture& p, const std::string& path);
+// Writes a picture as an RGB PNG; false when the file cannot be written.
+inline bool WritePng(const Picture& p, const std::string& path)
+{
+    return testpng::WritePng(path, p.width, p.height, p.rgba.data(), 4, true);
+}
 
 }  // namespace scene
