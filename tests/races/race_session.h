@@ -275,8 +275,20 @@ public:
     float holdBackPoint = -1.0f;   // Race: wait before this progress until released (route points)
     bool released = true;
 
-    // One frame of driving from the frame's copies.
+    // The bound keys one frame of driving holds.
+    struct Keys {
+        bool left = false, right = false, accelerate = false, brake = false, nitro = false;
+    };
+
+    // One frame of driving from the frame's copies: presses the keys it decides on.
     void Drive(const FrameCopies& f)
+    {
+        const Keys k = Decide(f);
+        Press(k.left, k.right, k.accelerate, k.brake, k.nitro);
+    }
+
+    // One frame of driving from the frame's copies: the keys to hold, without touching keyDown.
+    Keys Decide(const FrameCopies& f)
     {
         const neV3 p = MatrixPos(f.carMatrix[0]);
         const neV3 forward = MatrixForward(f.carMatrix[0]);
@@ -310,7 +322,7 @@ public:
             brake = v > want + 4.0f;
             Unstick(f, v, left, right, accelerate, brake);
         }
-        Press(left, right && !left, accelerate, brake && !accelerate, nitro && accelerate);
+        return Keys{left, right && !left, accelerate, brake && !accelerate, nitro && accelerate};
     }
 
     static void Press(bool left, bool right, bool accelerate, bool brake, bool nitroKey = false)
