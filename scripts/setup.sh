@@ -16,6 +16,7 @@ VT_PACKAGES=(
   xvfb xauth
   xdg-utils
   iproute2
+  xdotool x11-apps
 )
 
 vt_install_packages() {
