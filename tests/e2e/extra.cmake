@@ -1,0 +1,18 @@
+# The journeys against the real program: GameMain() on the SDL platform (the test platform drops X
+# input), played by xdotool and pictured by xwd under Xvfb. One llvmpipe at a time: RUN_SERIAL.
+file(GLOB VT_E2E_X_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/x/*.cpp)
+if(VT_E2E_X_SOURCES)
+  add_executable(test_e2e_x ${VT_E2E_X_SOURCES})
+  target_include_directories(test_e2e_x PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(test_e2e_x PRIVATE vortaline_core vortaline_platform_sdl GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_e2e_x PRIVATE VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(test_e2e_x vortaline)
+  if(TARGET base)
+    add_dependencies(test_e2e_x base)
+  endif()
+  gtest_discover_tests(test_e2e_x
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS e2e-x ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 600 RUN_SERIAL TRUE)
+endif()

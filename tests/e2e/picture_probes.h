@@ -1,0 +1,119 @@
+// What the journeys check besides their trails: the files a run leaves, and pixel probes of its
+// pictures (a screen is known by its button frames at their places and one mark of its own; no golden
+// images). Pictures are 1024 x 768 (resolution 0), menu space 800 x 600.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "journey.h"
+#include "run_folder.h"
+
+namespace journey {
+
+// A user file of a run's fresh documents folder.
+inline std::vector<uint8_t> UserFile(const std::string& runFolder, const char* name)
+{
+    return ReadFileBytes(runFolder + "/home/Documents/Vortaline/" + name);
+}
+
+// After a first start the user's files are the shipped ones (the settings with anisotropic
+// filtering written as 1).
+inline void ExpectShippedFilesCopied(const std::string& runFolder, const std::string& work)
+{
+    std::vector<uint8_t> menu = ReadFileBytes(work + "/base/menu.inf");
+    ASSERT_EQ(menu.size(), 92u);
+    menu[44] = 1, menu[45] = menu[46] = menu[47] = 0;
+    EXPECT_EQ(UserFile(runFolder, "menu.inf"), menu);
+    EXPECT_EQ(UserFile(runFolder, "career.inf"), ReadFileBytes(work + "/base/career.inf"));
+}
+
+// Both files whole, as the game writes them.
+inline void ExpectFilesWhole(const std::string& runFolder)
+{
+    EXPECT_EQ(UserFile(runFolder, "menu.inf").size(), 92u);
+    EXPECT_EQ(UserFile(runFolder, "career.inf").size(), static_cast<size_t>(kCareerFileSize));
+}
+
+// The button frame's colour is its own: a teal whose green leads red by far and blue by a little.
+inline bool IsFrameTeal(int r, int g, int b)
+{
+    return g > 90 && g > r + 50 && b > g / 2 && b < g + 5;
+}
+
+// The pointer is pure magenta.
+inline bool IsMagenta(int r, int g, int b)
+{
+    return r > 180 && b > 180 && g < 80;
+}
+
+// Teal pixels inside the 140 x 70 frame of a button centred at menu point (x, y), y up.
+inline int ButtonFramePixels(const Picture& p, float x, float y)
+{
+    const float top = 600.0f - y;
+    return p.Count(WindowX(x - 70), WindowY(top - 35), WindowX(x + 70), WindowY(top + 35), IsFrameTeal);
+}
+
+// Teal pixels in a box of menu space (x0, y0)-(x1, y1), y up.
+inline int TealPixels(const Picture& p, float x0, float y0, float x1, float y1)
+{
+    return p.Count(WindowX(x0), WindowY(600 - y1), WindowX(x1), WindowY(600 - y0), IsFrameTeal);
+}
+
+// Mean brightness of a box of menu space, y up.
+inline double MenuBrightness(const Picture& p, float x0, float y0, float x1, float y1)
+{
+    return p.Brightness(WindowX(x0), WindowY(600 - y1), WindowX(x1), WindowY(600 - y0));
+}
+
+inline void ExpectButtons(const Picture& p, const std::vector<std::pair<float, float>>& buttons, const char* screen)
+{
+    ASSERT_FALSE(p.Empty()) << screen << ": no picture";
+    for (const auto& [x, y] : buttons)
+        EXPECT_GT(ButtonFramePixels(p, x, y), 400) << screen << ": no button frame at (" << x << ", " << y << ")";
+}
+
+inline void ExpectNoButtons(const Picture& p, const char* screen)
+{
+    ASSERT_FALSE(p.Empty()) << screen << ": no picture";
+    EXPECT_LT(p.Count(0, 0, p.width, p.height, IsFrameTeal), 400) << screen << ": button frames shown";
+}
+
+inline void ExpectDrawn(const Picture& p, const char* what)
+{
+    ASSERT_FALSE(p.Empty()) << what << ": no picture";
+    EXPECT_GT(p.Spread(), 8.0) << what << ": the picture is nearly uniform";
+}
+
+inline void ExpectSplash(const Picture& p)
+{
+    ExpectDrawn(p, "splash");
+    ExpectNoButtons(p, "splash");
+}
+
+// The loading screen is another picture than the splash image.
+inline void ExpectLoadingScreen(const Picture& loading, const Picture& splash)
+{
+    ExpectDrawn(loading, "loading");
+    ASSERT_FALSE(splash.Empty());
+    int differing = 0;
+    for (size_t i = 0; i < loading.rgb.size() && i < splash.rgb.size(); i += 3)
+        differing += std::abs(loading.rgb[i + 1] - splash.rgb[i + 1]) > 40 ? 1 : 0;
+    EXPECT_GT(differing, static_cast<int>(loading.rgb.size() / 3 / 4)) << "the loading screen looks like the splash";
+}
+
+inline void ExpectMainMenu(const Picture& p)
+{
+    ExpectDrawn(p, "main menu");
+    ExpectButtons(p, {{155, 82}, {305, 82}}, "main menu");
+}
+
+inline void ExpectQuitBanner(const Picture& p)
+{
+    ExpectDrawn(p, "quit");
+    ExpectButtons(p, {{200, 261}, {585, 261}}, "quit");
+}
+
+}  // namespace journey
