@@ -100,13 +100,15 @@ inline std::function<void(uint32_t)>& SleepAction()
     return action;
 }
 
-// A network test: its own loopback subnet 127.<net>.0.0/24, the game at 127.<net>.0.<own>.
+// A network test: its own loopback subnet 127.<net>.<line>.0/24 (tests of one fixture run in
+// parallel processes, so the test's line tells them apart), the game at .<own> of it.
 struct LoopbackNet : ::testing::Test {
     int net = 40;
     int own = 8;
+    int line = ::testing::UnitTest::GetInstance()->current_test_info()->line() % 250 + 1;
     std::vector<Peer*> fanout;
 
-    uint32_t At(int host) const { return Ip(127, net, 0, host); }
+    uint32_t At(int host) const { return Ip(127, net, line, host); }
     uint32_t Own() const { return At(own); }
 
     // Opens peers first (binds are redirected only afterwards), then points the game at its address.
