@@ -173,6 +173,7 @@ void ComputeEases()
 // Step 9: the last garage frame and its bloom over the whole view.
 void DrawComposite(const DisplayMode& window)
 {
+    glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, compositeTexture);
     DrawScreenQuad(float(window.width), float(window.height));
     glEnable(GL_BLEND);
