@@ -16,7 +16,8 @@
 //   }
 // Pieces:
 // - StartFrontEndGame: testgame::StartRendererGame (1024 x 768, both contexts, the sound set, the
-//   built-in career, the worker's start-up load) on the injected clock, with soundOn and musicOn 0.
+//   built-in career, the worker's start-up load) on the injected clock, with soundOn and musicOn 0;
+//   HOME is a temporary folder of the process, so career and settings saves never reach the user's.
 // - ShowScreen / SettleScreen: put the machine on a screen at a fade; SettleScreen runs passes until
 //   the fade is 1.
 // - Pass(ms, kind): one main-loop idle pass; ms is the clock step (10 ms gives dt100 1.0; above
