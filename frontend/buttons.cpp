@@ -61,17 +61,6 @@ void Go(int32_t screen, int32_t menuIndexThere)
     PlayTransitionSounds();
 }
 
-// The screen a finished race or its table returns to, by game mode; -1 for another mode.
-int32_t ScreenForGameMode(int32_t mode)
-{
-    switch (mode) {
-    case GameModeCareer: return ScreenGarage;
-    case GameModeQuickRace: return ScreenQuickRace;
-    case GameModePoliceChase: return ScreenPoliceChase;
-    default: return -1;
-    }
-}
-
 // A race may start from a screen's "Start!" only when nothing loads and the picture has settled.
 bool ReadyToStart()
 {
@@ -208,7 +197,7 @@ void RunButtonAction(int32_t screen, int32_t kind)
         break;
 
     case ScreenFinishTable * 8 + Confirm: {
-        const int32_t next = ScreenForGameMode(career.gameMode);
+        const int32_t next = MenuScreenOfGameMode(career.gameMode);
         if (next >= 0) requestedScreen.store(next);
         nextMenuIndex = 0;
         PlayTransitionSounds();
