@@ -4,6 +4,7 @@
 // "Continue" plays them again, a selection while a load runs does nothing.
 #include <AL/al.h>
 
+#include "hud/countdown.h"
 #include "racescreens.h"
 
 namespace {
@@ -122,6 +123,13 @@ TEST_F(RaceScreensPause, TheFrozenRacePictureStaysUnderTheGlowThatFadesInWithThe
     double lit = 0;
     for (const auto& b : boxes) lit += race.MeanOverMenu(b[0], b[1], b[2], b[3])[1];
     EXPECT_GT(lit, 20.0) << "the race picture is not black";
+}
+
+TEST_F(RaceScreensPause, ARaceLoadClearsAFlashTheRaceBeforeLeftOn)
+{
+    countdownFlash = 0.8f;   // the last race was left in the middle of a flash
+    ASSERT_TRUE(StartRealRace(0));
+    EXPECT_EQ(countdownFlash, 0.0f);
 }
 
 ALint StateOf(const SoundSource& s)

@@ -154,6 +154,7 @@ TEST_F(FrontEndRaceThreads, ARaceFinishesIntoItsResultsAndASecondRaceDrawsOnlyIt
     StartWorkerThread();
 
     ASSERT_TRUE(StartQuickRace());
+    nextMenuIndex = 2;
     RaceThenFinish(4);
     // The banners end, then the unloading screen takes over.
     ASSERT_TRUE(PassUntil([] { return currentScreen.load() == ScreenRaceUnloading; }, 200));
