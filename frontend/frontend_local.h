@@ -142,6 +142,13 @@ void RunPerformanceScreen();   // 14
 void RunPartScreen();          // 16 to 21, 23 to 25, by currentScreen
 void RunPaintScreen();         // 22
 void RunTitleScreen();         // 100
+// The paint grid's colours: the hue of a column 0..22 (columns 18..22 greys) and the brightness of
+// a row 0..4. A cell shows brightness x hue; the paint it gives is 0.93 x that.
+struct PaintHue {
+    float red, green, blue;
+};
+PaintHue PaintGridHue(int32_t column);
+float PaintGridBrightness(int32_t row);
 
 // ---- Pieces the screen files share (screens_career.cpp) ---------------------------------------
 
