@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "frontend/career.h"
 #include "frontend/frontend_local.h"
@@ -92,6 +93,8 @@ void PlayPurchaseSounds()
     PlaySound(menuSound6);
 }
 
+}  // namespace
+
 // The market opens on the shown car, reset to its catalogue parts and paint without extras.
 void OpenCarMarket()
 {
@@ -114,6 +117,8 @@ void OpenCarMarket()
     // The market's drum holds the cars for sale only.
     Go(ScreenCarMarket, std::clamp(previewCar.model, 0, kCarsForSale - 1));
 }
+
+namespace {
 
 // The career race of the garage hub: its kind, and a police car for a chase.
 void OpenRaceInformation()
@@ -140,7 +145,9 @@ void BuyShownCar()
 
 void BuyPackage()
 {
-    if (menuIndex < 0 || menuIndex >= kPriceItemCount) {
+    // Only the package the drum rests on, once the shown car wears it, is for sale at its price.
+    if (menuIndex < 0 || menuIndex >= kPriceItemCount || std::fabs(carouselAngle) >= 1.0f ||
+        previewCar.package != menuIndex) {
         PlaySound(menuSound5);
         return;
     }

@@ -40,6 +40,9 @@ void DrawHighlightBar(float x, float y);
 // chase; false, with nothing changed, when the career calls every race 1..15 a chase.
 bool DrawQuickRace();
 bool IsRaceCarShown();                 // previewCar.model is the car the screen's race starts with
+// The garage's way to the market: previewCar reset to the stock record of its model (decals, neon
+// and package 0) and the market requested at that model (one of the cars for sale).
+void OpenCarMarket();
 
 // carousel.cpp: the drums. Once per pass each; a select performs the current screen's action.
 void RunCarouselMenu(int32_t count, int32_t labelBase);   // the text drum (menuIndex)
