@@ -253,7 +253,8 @@ void PushEpisodeListMotion()
     glTranslatef(-650.0f, -470.0f, 0.0f);
 }
 
-// Unit 1 adds the moving shine (texture 42) to unit 0; ShineOff puts unit 1 back.
+// Unit 1 adds the moving shine (texture 42) to unit 0, for quads with an alpha gradient; ShineOff
+// puts unit 1 back.
 void ShineOn()
 {
     glActiveTexture(GL_TEXTURE1);
@@ -302,21 +303,15 @@ void DrawSheetQuad(const SheetQuad& q)
     glEnd();
 }
 
-// The band behind a drum: back layer with the scrolling shine, then the front layer, alpha t.
+// The band behind a drum: the back layer with the panels' scrolling shine, then the front layer,
+// both at alpha t.
 void DrawDrumBand(int back, int front, float cx, float cy, float width, float height, float t)
 {
-    const float k = 0.5f + 0.5f * std::sin(1.2f * animationClock.load());
-    SheetQuad q{cx - 0.5f * width, cy - 0.5f * height, cx + 0.5f * width, cy + 0.5f * height,
-                0.0f, 1.0f, 0.0f, 1.0f, t, t, true, -k, 0.125f - k};
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ShineOn();
-    BindMenuTexture(back);
-    DrawSheetQuad(q);
-    ShineOff();
-    q.shine = false;
+    const float x0 = cx - 0.5f * width, y0 = cy - 0.5f * height, x1 = cx + 0.5f * width, y1 = cy + 0.5f * height;
+    DrawShineQuad(back, x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, PanelShineScroll(), t);
+    glColor4f(1.0f, 1.0f, 1.0f, t);
     BindMenuTexture(front);
-    DrawSheetQuad(q);
+    DrawMenuQuad(x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void PrintTitle(float x, float y, float alpha, const char* title)
@@ -578,22 +573,6 @@ void RunIconDrum(IconDrum drum, int32_t count, int32_t lastIndex, float* holdTim
 
 void Request(int32_t screen) { requestedScreen.store(screen); }
 
-// The market opened from the garage: the catalogue car of the shown model (the owned model when a
-// police car is shown, so no name or price past the cars for sale is read), decals, neon and package 0.
-void OpenCarMarketWithShownModel()
-{
-    const int32_t model = previewCar.model >= 0 && previewCar.model < kCarsForSale ? previewCar.model
-                                                                                     : career.ownedCarModel;
-    const CarRecord& stock = carCatalogue[model];
-    const int32_t keptReserved = previewCar.reserved, keptModel = previewCar.model;
-    previewCar = stock;
-    previewCar.decals1 = previewCar.decals2 = previewCar.neon = previewCar.package = 0;
-    previewCar.reserved = keptReserved;
-    previewCar.model = keptModel;
-    Request(ScreenCarMarket);
-    nextMenuIndex = model;
-}
-
 void SelectMainMenu(int32_t item)
 {
     if (item == 0) {
@@ -665,7 +644,7 @@ void SelectGarage(int32_t item)
         Request(ScreenPerformance);
         nextMenuIndex = previewCar.package;
     } else if (item == 3) {
-        OpenCarMarketWithShownModel();
+        OpenCarMarket();
     }
 }
 
@@ -791,10 +770,9 @@ void DrawArrowPicture(const ArrowLook& look)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     BindMenuTexture(kArrowSheetTexture);
-    auto image = [&](const Quarter& part, float alpha, bool shine) {
-        SheetQuad quad{-12.0f, -12.0f, 12.0f, 12.0f, s(part.left, part.right, true), s(part.left, part.right, false),
-                       part.bottom, part.top, alpha, alpha, shine, -q, 0.125f - q};
-        DrawSheetQuad(quad);
+    auto image = [&](const Quarter& part, float alpha) {
+        DrawSheetQuad({-12.0f, -12.0f, 12.0f, 12.0f, s(part.left, part.right, true), s(part.left, part.right, false),
+                       part.bottom, part.top, alpha, alpha});
     };
     // The reflection: 24 x 12 from 20 units below the origin up, the image's lowest quarter flipped.
     auto reflection = [&](const Quarter& part, float alpha, bool shine) {
@@ -803,12 +781,11 @@ void DrawArrowPicture(const ArrowLook& look)
                        part.bottom + rise, part.bottom, 0.0f, alpha, shine, -q + 0.03125f, -q};
         DrawSheetQuad(quad);
     };
-    if (look.glowAlpha > 0.0f) image(glow, look.glowAlpha, false);
-    image(arrow, look.arrowAlpha, false);
-    ShineOn();
+    if (look.glowAlpha > 0.0f) image(glow, look.glowAlpha);
+    image(arrow, look.arrowAlpha);
+    DrawShineQuad(kArrowSheetTexture, -12.0f, -12.0f, 12.0f, 12.0f, s(mask.left, mask.right, true), mask.bottom,
+                  s(mask.left, mask.right, false), mask.top, q, look.shineAlpha);
     BindMenuTexture(kArrowSheetTexture);
-    image(mask, look.shineAlpha, true);
-    ShineOff();
     if (look.glowReflectionAlpha > 0.0f) reflection(glow, look.glowReflectionAlpha, false);
     reflection(arrow, look.reflectionAlpha, false);
     ShineOn();

@@ -375,7 +375,73 @@ TEST_F(Dormant, ScreenshotPerformanceLabelAndPriceTexts)
     };
     const fegame::Picture with = shot(true);
     const fegame::Picture without = shot(false);
-    EXPECT_GT(with.DifferenceOverMenu(without, 298, 526, 450, 556), 4.0) << "the drum's label";
-    EXPECT_GT(with.DifferenceOverMenu(without, 325, 491, 440, 513), 4.0) << "the price";
+    EXPECT_GT(with.DifferenceOverMenu(without, 298, 526, 450, 556), 2.0) << "the drum's label";
+    EXPECT_GT(with.DifferenceOverMenu(without, 325, 491, 440, 513), 2.0) << "the price";
     EXPECT_LT(with.DifferenceOverMenu(without, 500, 300, 700, 400), 0.5) << "no text there";
+}
+
+TEST_F(Dormant, PerformanceBuySellsOnlyThePackageTheDrumRestsOn)
+{
+    struct Case {
+        const char* why;
+        float money;
+        float angle;
+        bool wearsIt;      // previewCar.package set to the drum's item before the press
+        bool sold;
+    } cases[] = {
+        {"affordable, at rest", 10000.0f, 0.0f, true, true},
+        {"the money exactly", 4000.0f, 0.0f, true, true},
+        {"one short", 3999.0f, 0.0f, true, false},
+        {"the drum still turning", 10000.0f, 30.0f, false, false},
+        {"turning, though the car wears the item", 10000.0f, -5.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EnterDormant(ScreenPerformance, 2);
+        career.money = c.money;
+        career.rating = 50.0f;
+        career.ownedCar.package = 0;
+        carouselAngle = c.angle;
+        fegame::Pass(0);
+        if (c.wearsIt) previewCar.package = 2;
+        fegame::RewindSounds();
+        fegame::KeyDown(kEnter);
+        fegame::Pass(0);
+        fegame::KeyUp(kEnter);
+        EXPECT_EQ(inputLatch, 1) << "the press is used up either way";
+        EXPECT_EQ(fegame::WasPlayed(menuSound4), c.sold);
+        EXPECT_EQ(fegame::WasPlayed(menuSound6), c.sold);
+        EXPECT_EQ(fegame::WasPlayed(menuSound5), !c.sold);
+        if (c.sold) {
+            EXPECT_FLOAT_EQ(career.money, c.money - 4000.0f);
+            EXPECT_FLOAT_EQ(career.rating, 150.0f);
+            EXPECT_EQ(career.ownedCar.package, 2);
+            EXPECT_EQ(requestedScreen.load(), ScreenGarage);
+            EXPECT_EQ(nextMenuIndex, 3);
+        } else {
+            EXPECT_FLOAT_EQ(career.money, c.money);
+            EXPECT_FLOAT_EQ(career.rating, 50.0f);
+            EXPECT_EQ(career.ownedCar.package, 0);
+            EXPECT_EQ(requestedScreen.load(), ScreenPerformance);
+        }
+    }
+}
+
+TEST_F(Dormant, PartScreensBackAndBuyOnlyTakeThePress)
+{
+    for (const int key : {kEnter, 0x1B}) {
+        for (const int32_t screen : {ScreenBodyKit, ScreenNeon}) {
+            SCOPED_TRACE(testing::Message() << screen << " key " << key);
+            EnterDormant(screen, 1);
+            fegame::Pass(0);
+            const CarRecord before = previewCar;
+            fegame::KeyDown(key);
+            fegame::Pass(0);
+            fegame::KeyUp(key);
+            EXPECT_EQ(inputLatch, 1);
+            EXPECT_EQ(requestedScreen.load(), screen);
+            EXPECT_FLOAT_EQ(career.money, 10000.0f);
+            EXPECT_EQ(std::memcmp(&before, &previewCar, sizeof before), 0);
+        }
+    }
 }

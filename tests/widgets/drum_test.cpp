@@ -244,7 +244,14 @@ TEST(Drums, SelectPerformsTheRowOfTheScreenAndItem)
          [] { EXPECT_EQ(career.askName, 0); EXPECT_EQ(career.gameMode, GameModeCareer); }},
         {"career", ScreenMainMenu, 0, nullptr, ScreenCareer, 0, nullptr},
         {"quick race", ScreenMainMenu, 1, nullptr, ScreenQuickRace, -99,
-         [] { EXPECT_EQ(career.gameMode, GameModeQuickRace); }},
+         [] {
+             EXPECT_EQ(career.gameMode, GameModeQuickRace);
+             EXPECT_NE(career.raceKind, RaceKindChase);
+             EXPECT_EQ(career.raceKind, career.raceKinds[career.quickRaceNumber - 1]);
+         }},
+        {"quick race, a career of chases only", ScreenMainMenu, 1,
+         [] { for (int32_t& k : career.raceKinds) k = RaceKindChase; career.gameMode = GameModeCareer; },
+         ScreenMainMenu, -99, [] { EXPECT_EQ(career.gameMode, GameModeCareer); }},
         {"police chase", ScreenMainMenu, 2, [] { career.chaseEpisodesUnlocked = 4; }, ScreenPoliceChase, 3,
          [] {
              EXPECT_EQ(career.gameMode, GameModePoliceChase);
@@ -271,14 +278,17 @@ TEST(Drums, SelectPerformsTheRowOfTheScreenAndItem)
         {"pause exit", ScreenPause, 2, nullptr, ScreenExitRace, 0, nullptr},
         {"pause while a race loads", ScreenPause, 2, [] { loadPhase = LoadPhaseLoadRace; }, ScreenPause, -99,
          [] { EXPECT_EQ(loadPhase.load(), LoadPhaseLoadRace); }},
+        {"garage race, the owned car shown", ScreenGarage, 0, [] { career.ownedCarModel = 3; LoadCatalogueCar(3); },
+         ScreenRaceLoading, 0, [] { EXPECT_EQ(loadPhase.load(), LoadPhaseLoadRace); }},
+        {"garage race, another car shown", ScreenGarage, 0, [] { career.ownedCarModel = 3; LoadCatalogueCar(5); },
+         ScreenGarage, -99, [] { EXPECT_EQ(loadPhase.load(), LoadPhaseIdle); }},
         {"garage tuning", ScreenGarage, 1, [] { previewCar.package = 2; }, ScreenPerformance, 2, nullptr},
         {"garage statistics", ScreenGarage, 2, [] { previewCar.package = 4; }, ScreenPerformance, 4, nullptr},
         {"garage car market", ScreenGarage, 3, [] { LoadCatalogueCar(6); previewCar.neon = 9; previewCar.package = 3; },
          ScreenCarMarket, 6,
          [] { EXPECT_EQ(previewCar.neon, 0); EXPECT_EQ(previewCar.package, 0); EXPECT_EQ(previewCar.model, 6); }},
-        {"garage car market with a police car shown", ScreenGarage, 3,
-         [] { career.ownedCarModel = 2; LoadCatalogueCar(16); }, ScreenCarMarket, 2,
-         [] { EXPECT_EQ(previewCar.wheels, carCatalogue[2].wheels); }},
+        {"garage car market with a police car shown: the drum stays on the cars for sale", ScreenGarage, 3,
+         [] { career.ownedCarModel = 2; LoadCatalogueCar(16); }, ScreenCarMarket, kCarsForSale - 1, nullptr},
         {"exterior body kit", ScreenExteriorTuning, 0, [] { previewCar.bodyKit = 3; }, ScreenBodyKit, 3, nullptr},
         {"exterior spoiler", ScreenExteriorTuning, 1, [] { previewCar.spoiler = 4; }, ScreenSpoiler, 4, nullptr},
         {"exterior compressor", ScreenExteriorTuning, 2, [] { previewCar.compressor = 5; }, ScreenCompressor, 5, nullptr},
