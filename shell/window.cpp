@@ -2,6 +2,8 @@
 // platform's messages into the key, mouse and activation state the game polls.
 #include <epoxy/gl.h>
 
+#include <string>
+
 #include "assets/texture.h"
 #include "frontend/screens.h"
 #include "hud/font.h"
@@ -67,7 +69,10 @@ bool OpenGameWindow(const char* title, int width, int height, int colourBitsArg,
         return false;
     }
     if (fullscreen && !SysSetFullscreenMode(width, height, colourBitsArg)) {
-        SysMessageBox(kErrorCaption, "Program Will Now Close.", SysIcon::Error);
+        // Names the mode, so a player whose stored mode the display lacks knows what to change.
+        const std::string text = "The display mode " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " is not available.\nProgram Will Now Close.";
+        SysMessageBox(kErrorCaption, text.c_str(), SysIcon::Error);
         return false;
     }
     if (fullscreen)

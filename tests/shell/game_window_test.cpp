@@ -106,7 +106,7 @@ TEST_F(GameWindow, AFullScreenSizeTheDisplayLacksEndsTheProgram)
 {
     EXPECT_FALSE(OpenGameWindow("Vortaline", 1920, 1200, 32, true));
     ASSERT_EQ(SysTestMessageCount(), 1);
-    EXPECT_EQ(SysTestMessage(0).text, "Program Will Now Close.");
+    EXPECT_EQ(SysTestMessage(0).text, "The display mode 1920 x 1200 is not available.\nProgram Will Now Close.");
     EXPECT_EQ(SysTestMessage(0).icon, SysIcon::Error);
     EXPECT_FALSE(SysWindowExists());
     SysShutdownVideo();
