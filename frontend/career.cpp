@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "shell/settings.h"
@@ -251,6 +252,10 @@ void MakeBuiltInCareer(CareerRecord& rec)
 
 void ClampCareerRecord(CareerRecord& rec)
 {
+    // Money and rating only ever grow or shrink by award steps; a value that is not a number would
+    // stay so for good.
+    if (!std::isfinite(rec.money)) rec.money = 0.0f;
+    if (!std::isfinite(rec.rating)) rec.rating = 0.0f;
     ClampCarRecord(rec.ownedCar);
     for (CarRecord& car : rec.carCatalogue) car.package = Clamp(car.package, 0, kPackageCount - 1);
     rec.gameMode = Clamp(rec.gameMode, 0, kGameModeCount - 1);
@@ -267,7 +272,8 @@ void ClampCareerRecord(CareerRecord& rec)
     rec.playerNameLength = Clamp(rec.playerNameLength, 0, kPlayerNameMaxLetters);
     rec.chaseEpisode = Clamp(rec.chaseEpisode, 1, 10);
     rec.chaseEpisodesUnlocked = Clamp(rec.chaseEpisodesUnlocked, 1, 10);
-    rec.chaseCarModel = Clamp(rec.chaseCarModel, 0, kCarModelCount - 1);
+    // A police model, or 0 as a new career leaves it (the chase drum sets it before it is used).
+    if (rec.chaseCarModel != 0) rec.chaseCarModel = Clamp(rec.chaseCarModel, kFirstPoliceModel, kFirstPoliceModel + 1);
     rec.quickRaceNumber = Clamp(rec.quickRaceNumber, 1, 15);
     rec.quickRaceCar = Clamp(rec.quickRaceCar, 0, kCarsForSale - 1);
 }

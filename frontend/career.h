@@ -37,6 +37,7 @@ static_assert(offsetof(CarRecord, scoop) == 0x0c && offsetof(CarRecord, paintRed
 
 constexpr int kCarModelCount = 18;      // 0..14 for sale, 15 and 16 police cars, 17 unused
 constexpr int kCarsForSale = 15;
+constexpr int kFirstPoliceModel = 15;   // the two police cars: 15 and 16
 constexpr int kRaceNumberCount = 30;    // race numbers 1..30
 constexpr int kPlayerNameSize = 9;      // at most 7 letters and a terminating zero
 constexpr int kPlayerNameMaxLetters = 7;

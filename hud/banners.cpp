@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <limits>
 
 #include "assets/scene.h"
 #include "frontend/screens.h"
@@ -24,6 +25,13 @@ constexpr int kTopEpisodeLimit = 6;
 constexpr int kChaseEpisodeLimit = 10;
 constexpr int kChaseHeldAll = 3;
 constexpr int32_t kBeepsAfterCountdown = 4;
+
+// The race counters stop at the largest count instead of wrapping round to a negative one.
+void AddCount(int32_t& counter, int32_t amount)
+{
+    counter = counter > std::numeric_limits<int32_t>::max() - amount ? std::numeric_limits<int32_t>::max()
+                                                                      : counter + amount;
+}
 
 bool IsArrested(const RaceCarStatus& player) { return player.arrestMeter >= kArrestFull; }
 
@@ -77,12 +85,12 @@ void ApplyCareerModeAward(CareerRecord& rec, const RaceCarStatus& player)
 {
     const int i = rec.raceInEpisode + kRacesPerEpisode * rec.episode - 1;
     if (i < 0 || i >= kRaceNumberCount) return;
-    rec.raceStarts[i] += 1;
+    AddCount(rec.raceStarts[i], 1);
     const RaceAward award = RaceAwardFor(rec.raceKind, player);
     rec.rating += award.rating;
     if (rec.rating < kRatingFloor) rec.rating = kRatingFloor;
     rec.money += award.money;
-    rec.raceWins[i] += award.wins;
+    AddCount(rec.raceWins[i], award.wins);
     // A place outside 1..4 is stored by no rule: the records follow, the result is kept.
     const bool validPlace = player.place >= 1 && player.place <= 4;
     ApplyRecords(rec, i, player, validPlace || rec.raceKind == RaceKindChase);

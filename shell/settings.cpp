@@ -137,17 +137,22 @@ void SetScreenSizeFromIndex()
     screenHeight = mode->height;
 }
 
-// The multisample counts the options menu offers: 0, 4 or 8; anything else becomes the nearest.
-int32_t NearestSampleCount(int32_t samples)
+// The multisample counts the options menu offers: 0, 4 or 8; any other count is off.
+int32_t SampleCountOrOff(int32_t samples)
 {
-    if (samples <= 2) return 0;
-    if (samples <= 6) return 4;
-    return 8;
+    return samples == 4 || samples == 8 ? samples : 0;
+}
+
+// A key code outside 1..255 leaves the action unbound (0), which no key press reaches.
+int32_t KeyCodeOrUnbound(int32_t code)
+{
+    return code >= 1 && code <= 255 ? code : 0;
 }
 
 void ApplySettingsWords(const int32_t* w)
 {
-    resolutionIndex = std::clamp(w[0], 0, kDisplayModeCount - 1);
+    // An index outside the table falls back to the first display mode, which every display offers.
+    resolutionIndex = w[0] >= 0 && w[0] < kDisplayModeCount ? w[0] : 0;
     SetScreenSizeFromIndex();
     colourBits = w[1];
     carReflection = std::clamp(w[2], 0, 2);
@@ -160,8 +165,8 @@ void ApplySettingsWords(const int32_t* w)
     blurSmoke = w[9];
     textureCompression = w[10] != 0;
     anisotropicFiltering = 1;  // word 12 is read and then always 1
-    antiAliasSamples = NearestSampleCount(w[12]);
-    for (int i = 0; i < kKeyBindingCount; ++i) keyBindings[i] = std::clamp(w[13 + i], 1, 255);
+    antiAliasSamples = SampleCountOrOff(w[12]);
+    for (int i = 0; i < kKeyBindingCount; ++i) keyBindings[i] = KeyCodeOrUnbound(w[13 + i]);
     for (int i = 0; i < kReservedSettingCount; ++i) reservedSettings[i] = w[18 + i];
 }
 
@@ -243,13 +248,19 @@ void SaveSettings()
 
 void LoadCareer()
 {
+    // A copy shorter than the record is as good as missing: the next one is used.
     std::vector<uint8_t> bytes;
-    if (ReadFileFront(UserCareerPath(), kCareerFileSize, bytes) ||
-        ReadFileFront(kShippedCareerPath, kCareerFileSize, bytes)) {
-        CareerFromFileBytes(career, bytes.data(), bytes.size());
-    } else {
-        MakeBuiltInCareer(career);
+    bool read = false;
+    for (const std::string& path : {UserCareerPath(), std::string(kShippedCareerPath)}) {
+        if (ReadFileFront(path, kCareerFileSize, bytes) && bytes.size() == kCareerFileSize) {
+            read = true;
+            break;
+        }
     }
+    if (read)
+        CareerFromFileBytes(career, bytes.data(), bytes.size());
+    else
+        MakeBuiltInCareer(career);
     ClampCareerRecord(career);
     SaveCareer();
 }

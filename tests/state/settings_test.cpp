@@ -5,14 +5,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 
 #include "frontend/career.h"
+#include "hud/banners.h"
+#include "platform/platform.h"
 #include "shell/settings.h"
+#include "shell/shell.h"
+#include "sim/simstep.h"
 #include "state_fixtures.h"
 
 namespace {
+
+constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
 
 // A shipped settings file as a player might have it: 1280 x 960, word 12 still 0.
 const int32_t kShippedWords[kSettingsWordCount] = {
@@ -190,51 +200,88 @@ TEST_F(SettingsFiles, ResolutionAndMultisamplingTakeEffectOnlyWhenChanged)
 
 TEST_F(SettingsFiles, DamagedSettingsLoadInRangeAndAreWrittenBackWhole)
 {
-    int32_t wild[kSettingsWordCount];
-    std::memcpy(wild, kShippedWords, sizeof wild);
-    wild[0] = 12;
-    wild[2] = -4;
-    wild[7] = 9;
-    wild[12] = 5;
-    wild[13] = 300;
-    wild[14] = 0;
-    wild[15] = -70000;
-    std::vector<uint8_t> oversized = SettingsBytes(wild, kSettingsWordCount);
+    // The shipped copy of these cases is made for a 1024 x 768 display, the only mode offered here.
+    int32_t shipped[kSettingsWordCount];
+    std::memcpy(shipped, kShippedWords, sizeof shipped);
+    shipped[0] = 0;
+    auto with = [](std::initializer_list<std::pair<int, int32_t>> changes) {
+        int32_t words[kSettingsWordCount];
+        std::memcpy(words, kShippedWords, sizeof words);
+        for (auto [word, value] : changes) words[word] = value;
+        return SettingsBytes(words, kSettingsWordCount);
+    };
+    int32_t largest[kSettingsWordCount];
+    std::fill(largest, largest + kSettingsWordCount, std::numeric_limits<int32_t>::max());
+    std::vector<uint8_t> oversized = with({{0, 12}, {7, 9}});
     oversized.resize(200, 0xab);
-    std::vector<uint8_t> negative = SettingsBytes(wild, kSettingsWordCount);
-    negative[0] = 0xfd;  // resolution index -3
-    negative[1] = negative[2] = negative[3] = 0xff;
+    std::vector<uint8_t> shortFile = with({{0, 5}, {7, 0}});
+    shortFile.resize(40);
+    std::vector<uint8_t> random(kSettingsFileSize);
+    uint32_t seed = 12345;
+    for (uint8_t& b : random) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const int32_t kShift = 0x10, kUnbound = 0;
 
     struct Case {
         const char* name;
         std::vector<uint8_t> user;
-        int32_t resolution, reflection, traffic, samples, key0, key1, key2;
+        int32_t resolution, samples, traffic, key0, key4;
     } cases[] = {
-        {"truncated: the shipped copy is used", SettingsBytes(wild, 12), 2, 1, 1, 4, 0x25, 0x27, 0x26},
-        {"empty", {}, 2, 1, 1, 4, 0x25, 0x27, 0x26},
-        {"wild values", SettingsBytes(wild, kSettingsWordCount), 9, 0, 2, 4, 255, 1, 1},
-        {"oversized: the first 23 words", oversized, 9, 0, 2, 4, 255, 1, 1},
-        {"negative index", negative, 0, 0, 2, 4, 255, 1, 1},
+        {"zero bytes: the shipped copy", {}, 0, 4, 1, 0x25, kShift},
+        {"short: the shipped copy", shortFile, 0, 4, 1, 0x25, kShift},
+        {"resolution 10", with({{0, 10}}), 0, 4, 1, 0x25, kShift},
+        {"resolution 1000", with({{0, 1000}}), 0, 4, 1, 0x25, kShift},
+        {"resolution -3", with({{0, -3}}), 0, 4, 1, 0x25, kShift},
+        {"anti-aliasing 3", with({{12, 3}}), 2, 0, 1, 0x25, kShift},
+        {"anti-aliasing 16", with({{12, 16}}), 2, 0, 1, 0x25, kShift},
+        {"anti-aliasing 8", with({{12, 8}}), 2, 8, 1, 0x25, kShift},
+        {"key codes 0 and 300: unbound", with({{13, 0}, {17, 300}}), 2, 4, 1, kUnbound, kUnbound},
+        {"key code 255 and traffic 9", with({{13, 255}, {7, 9}}), 2, 4, 2, 255, kShift},
+        {"every word at the largest int", SettingsBytes(largest, kSettingsWordCount), 0, 0, 2, kUnbound, kUnbound},
+        {"oversized: the first 23 words", oversized, 0, 4, 2, 0x25, kShift},
+        {"random bytes", random, -1, -1, -1, -1, -1},
     };
+    const int modes[][2] = {{1024, 768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteShippedSettings(kShippedWords);
+        SysTestReset();
+        SysTestSetDisplayModes(modes, 1);
+        WriteShippedSettings(shipped);
         WriteUserSettings(c.user);
         LoadSettings();
-        EXPECT_EQ(resolutionIndex, c.resolution);
-        EXPECT_GT(screenWidth, 0);
-        EXPECT_EQ(carReflection, c.reflection);
-        EXPECT_EQ(cityTraffic, c.traffic);
-        EXPECT_EQ(antiAliasSamples, c.samples);
-        EXPECT_EQ(keyBindings[0], c.key0);
-        EXPECT_EQ(keyBindings[1], c.key1);
-        EXPECT_EQ(keyBindings[2], c.key2);
-        std::vector<uint8_t> saved = ReadBytes(UserSettingsPath());
+        if (c.resolution >= 0) {
+            EXPECT_EQ(resolutionIndex, c.resolution);
+            EXPECT_EQ(antiAliasSamples, c.samples);
+            EXPECT_EQ(cityTraffic, c.traffic);
+            EXPECT_EQ(keyBindings[0], c.key0);
+            EXPECT_EQ(keyBindings[4], c.key4);
+        }
+        // A stored mode outside the table never keeps the game from opening its window.
+        if (c.resolution == 0) {
+            EXPECT_TRUE(SysSetFullscreenMode(screenWidth, screenHeight, 32));
+        }
+
+        // Written back whole, with every word in its range, and read back to the same file.
+        const std::vector<uint8_t> saved = ReadBytes(UserSettingsPath());
         ASSERT_EQ(saved.size(), 92u);
-        EXPECT_EQ(WordAt(saved, 0), c.resolution);
-        EXPECT_EQ(WordAt(saved, 7), c.traffic);
-        EXPECT_EQ(WordAt(saved, 13), c.key0);
+        EXPECT_GE(WordAt(saved, 0), 0);
+        EXPECT_LE(WordAt(saved, 0), 9);
+        EXPECT_EQ(screenWidth, displayModes[WordAt(saved, 0)].width);
+        EXPECT_GE(WordAt(saved, 2), 0);
+        EXPECT_LE(WordAt(saved, 2), 2);
+        for (int flag : {3, 4, 5, 10}) EXPECT_EQ(WordAt(saved, flag) & ~1, 0) << "word " << flag + 1;
+        EXPECT_GE(WordAt(saved, 7), 0);
+        EXPECT_LE(WordAt(saved, 7), 2);
+        EXPECT_EQ(WordAt(saved, 11), 1);
+        const int32_t samples = WordAt(saved, 12);
+        EXPECT_TRUE(samples == 0 || samples == 4 || samples == 8) << samples;
+        for (int k = 0; k < kKeyBindingCount; k++) {
+            EXPECT_GE(WordAt(saved, 13 + k), 0);
+            EXPECT_LE(WordAt(saved, 13 + k), 255);
+        }
+        LoadSettings();
+        EXPECT_EQ(ReadBytes(UserSettingsPath()), saved);
     }
+    SysTestReset();
 
     // Neither copy readable: the built-in values, which are those of a shipped file.
     std::filesystem::remove("base/menu.inf");
@@ -299,7 +346,7 @@ TEST_F(SettingsFiles, DamagedCareersLoadInRangeAndAreWrittenBackWhole)
         EXPECT_EQ(got.playerNameLength, 7);
         EXPECT_EQ(got.chaseEpisode, 1);
         EXPECT_EQ(got.chaseEpisodesUnlocked, 10);
-        EXPECT_EQ(got.chaseCarModel, 17);
+        EXPECT_EQ(got.chaseCarModel, 16);   // a police model
         EXPECT_EQ(got.quickRaceNumber, 15);
         EXPECT_EQ(got.quickRaceCar, 14);
         EXPECT_EQ(got.money, 23456.5f);  // what is not an index is kept
@@ -313,20 +360,19 @@ TEST_F(SettingsFiles, DamagedCareersLoadInRangeAndAreWrittenBackWhole)
         EXPECT_EQ(ReadBytes(UserCareerPath()), oversized);
     }
     {
-        SCOPED_TRACE("truncated: the front is read, the rest kept");
-        career = CareerRecord{};
-        std::vector<uint8_t> front = CareerImage(SampleCareer());
+        // A copy shorter than the record is as good as missing: the shipped one is used and written whole.
+        const std::vector<uint8_t> shipped = CareerImage(SampleCareer());
+        WriteBytes("base/career.inf", shipped);
+        std::vector<uint8_t> front = CareerImage(wild);
         front.resize(100);
-        WriteUserCareer(front);
-        LoadCareer();
-        std::vector<uint8_t> saved = ReadBytes(UserCareerPath());
-        ASSERT_EQ(saved.size(), static_cast<size_t>(kCareerFileSize));
-        CareerRecord got = CareerFromFile(UserCareerPath());
-        EXPECT_EQ(got.ownedCar.acceleration, SampleCareer().ownedCar.acceleration);
-        EXPECT_EQ(got.money, 0.0f);
-        EXPECT_EQ(got.raceInEpisode, 1);   // a zero race number is lifted to the first race
-        EXPECT_EQ(got.quickRaceNumber, 1);
-        EXPECT_EQ(got.chaseEpisode, 1);
+        for (const std::vector<uint8_t>& user : {std::vector<uint8_t>{}, front}) {
+            SCOPED_TRACE(user.size());
+            career = CareerRecord{};
+            WriteUserCareer(user);
+            LoadCareer();
+            EXPECT_EQ(ReadBytes(UserCareerPath()), shipped);
+        }
+        std::filesystem::remove("base/career.inf");
     }
     {
         SCOPED_TRACE("neither copy: a new career");
@@ -337,6 +383,64 @@ TEST_F(SettingsFiles, DamagedCareersLoadInRangeAndAreWrittenBackWhole)
         EXPECT_EQ(ReadBytes(UserCareerPath()), CareerImage(expect));
         EXPECT_EQ(career.money, 10000.0f);
         EXPECT_EQ(career.ownedCar.acceleration, 0.5f);
+    }
+}
+
+TEST_F(SettingsFiles, CareerValuesThatWouldPoisonTheCareerAreHeldInRange)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(CareerRecord&);
+    } cases[] = {
+        {"NaN rating", [](CareerRecord& r) { r.rating = std::numeric_limits<float>::quiet_NaN(); }},
+        {"infinite money", [](CareerRecord& r) { r.money = std::numeric_limits<float>::infinity(); }},
+        {"minus infinite rating", [](CareerRecord& r) { r.rating = -std::numeric_limits<float>::infinity(); }},
+        {"chase car 3", [](CareerRecord& r) { r.chaseCarModel = 3; }},
+        {"chase car -1", [](CareerRecord& r) { r.chaseCarModel = -1; }},
+        {"owned model 15", [](CareerRecord& r) { r.ownedCarModel = 15; }},
+        {"episode 7, race 5", [](CareerRecord& r) { r.episode = 7; r.raceInEpisode = 5; }},
+        {"episode -1, race 0", [](CareerRecord& r) { r.episode = -1; r.raceInEpisode = 0; }},
+        {"quick race 16, chase episode 11", [](CareerRecord& r) { r.quickRaceNumber = 16; r.chaseEpisode = 11; }},
+        {"counters at the largest int", [](CareerRecord& r) {
+             std::fill(std::begin(r.raceWins), std::end(r.raceWins), kLargest);
+             std::fill(std::begin(r.raceStarts), std::end(r.raceStarts), kLargest);
+             std::fill(std::begin(r.raceTopSpeed), std::end(r.raceTopSpeed), kLargest);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CareerRecord damaged = SampleCareer();
+        c.damage(damaged);
+        WriteUserCareer(CareerImage(damaged));
+        LoadCareer();
+        ASSERT_EQ(ReadBytes(UserCareerPath()).size(), static_cast<size_t>(kCareerFileSize));
+        const CareerRecord written = CareerFromFile(UserCareerPath());
+        EXPECT_EQ(std::memcmp(&career, &written, sizeof career), 0);
+        EXPECT_TRUE(std::isfinite(career.money));
+        EXPECT_TRUE(std::isfinite(career.rating));
+        EXPECT_TRUE(career.chaseCarModel == 0 || career.chaseCarModel == 15 || career.chaseCarModel == 16);
+        EXPECT_GE(career.ownedCarModel, 0);
+        EXPECT_LE(career.ownedCarModel, 14);
+        const int race = career.raceInEpisode + 4 * career.episode;
+        EXPECT_GE(race, 1);
+        EXPECT_LE(race, 28);
+        EXPECT_GE(career.quickRaceNumber, 1);
+        EXPECT_LE(career.quickRaceNumber, 15);
+        EXPECT_GE(career.chaseEpisode, 1);
+        EXPECT_LE(career.chaseEpisode, 10);
+
+        // A won career race on the loaded record: the counters stop at the largest count.
+        const int32_t startsBefore = career.raceStarts[race - 1], winsBefore = career.raceWins[race - 1];
+        career.gameMode = GameModeCareer;
+        career.raceKind = RaceKindCircle;
+        RaceCarStatus winner{};
+        winner.place = 1;
+        winner.bestLap = RaceTime{1, 2, 3.0f};
+        ApplyRaceAward(career, winner);
+        EXPECT_EQ(career.raceStarts[race - 1], startsBefore == kLargest ? kLargest : startsBefore + 1);
+        EXPECT_EQ(career.raceWins[race - 1], winsBefore == kLargest ? kLargest : winsBefore + 1);
+        EXPECT_TRUE(std::isfinite(career.money));
+        EXPECT_TRUE(std::isfinite(career.rating));
     }
 }
 
