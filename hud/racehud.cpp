@@ -16,6 +16,7 @@
 #include "hud/font.h"
 #include "hud/routemap.h"
 #include "render/camera.h"
+#include "render/postprocess.h"
 #include "render/renderer.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -474,13 +475,10 @@ void DrawHud()
     PushHudView();
 
     // The finished frame, then the bloom added over it.
-    const DisplayMode& size = displayModes[std::clamp(resolutionIndex, 0, kDisplayModeCount - 1)];
+    ShowScreenTexture(sceneTexture);
     glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sceneTexture);
-    ScreenQuad(float(size.width), float(size.height));
     glColor4f(1.0f, 1.0f, 1.0f, 0.15f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);

@@ -112,6 +112,51 @@ void DrawScreenQuad(float s, float t)
     glEnd();
 }
 
+void CopyScreenTexture(uint32_t source, uint32_t target)
+{
+    const DisplayMode size = RaceFrameSize();
+    static const bool direct = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    if (direct) {
+        glCopyImageSubData(source, GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 0, target, GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 0,
+                           size.width, size.height, 1);
+        return;
+    }
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, source, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, target);
+    glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 0, 0, size.width, size.height);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+}
+
+void ShowScreenTexture(uint32_t texture)
+{
+    // Into the bound framebuffer's viewport, texel for pixel when the sizes agree; a quad when there
+    // is no framebuffer object to read through.
+    const DisplayMode size = RaceFrameSize();
+    if (mainFramebuffer == 0) {
+        PushScreenView();
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        DrawScreenQuad(static_cast<float>(size.width), static_cast<float>(size.height));
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glEnable(GL_TEXTURE_2D);
+        PopScreenView();
+        return;
+    }
+    GLint target = 0, view[4] = {0, 0, size.width, size.height};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &target);
+    glGetIntegerv(GL_VIEWPORT, view);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, texture, 0);
+    glFramebufferRenderbufferEXT(GL_READ_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    const bool same = view[2] == size.width && view[3] == size.height;
+    glBlitFramebufferEXT(0, 0, size.width, size.height, view[0], view[1], view[0] + view[2], view[1] + view[3],
+                         GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(target));
+}
+
 void PushScreenView()
 {
     glMatrixMode(GL_MODELVIEW);

@@ -52,6 +52,13 @@ void DrawScreenQuad(float s, float t);
 void PushScreenView();
 void PopScreenView();
 
+// Copies the whole of one screen-size rectangle texture into another, texel for texel (alpha
+// included); binds nothing the caller sees.
+void CopyScreenTexture(uint32_t source, uint32_t target);
+// Puts a screen-size rectangle texture over the viewport of the bound framebuffer without blending
+// (texel for pixel when the viewport has the screen size); the same framebuffer stays bound.
+void ShowScreenTexture(uint32_t texture);
+
 // One full-screen pass (Blur 2, HDR 3, RadialBlur 4, BlurSmoke 9) from the rectangle texture source
 // into the post-size rectangle texture target; kind 0 reduces a screen-size source, 1..3 pick the
 // blur direction. Leaves framebuffer 0 bound, viewport W x H, modelview identity, rectangle

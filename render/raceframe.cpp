@@ -90,19 +90,19 @@ void RenderRaceFrame()
     renderStepToggle.store(renderStepToggle.load(std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 
     const DisplayMode size = RaceFrameSize();
-    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     SetViewportAndProjection(size.width, size.height);
     RenderReflectionMap(1);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The scene binds and clears its own targets; the window's buffer is cleared once below.
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     UpdateCamera(0, 1);
     SelectNearestLights();
     RenderRaceScene();
 
+    // The HUD covers every pixel of the window with the frame; only its depth needs clearing.
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
 
@@ -115,32 +115,28 @@ void RenderRaceFrame()
     }
 
     // The composite, with the motion blur over it, into sceneTexture.
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, sceneTexture, 0);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, sceneDepthBuffer);
-    PushScreenView();
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, compositeTexture);
-    DrawScreenQuad(w, h);
+    CopyScreenTexture(compositeTexture, sceneTexture);
     if (blur) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, sceneTexture, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, sceneDepthBuffer);
+        PushScreenView();
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(1.0f, 1.0f, 1.0f, raceCars[0].speedBlendDraw);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, postTextureB);
         DrawScreenQuad(static_cast<float>(glowTextureSize[0]), static_cast<float>(glowTextureSize[1]));
         glDisable(GL_BLEND);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        PopScreenView();
+        glLoadIdentity();
     }
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_TEXTURE_2D);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    PopScreenView();
-    glLoadIdentity();
 
     // Bloom, ending in postTextureA.
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
