@@ -109,6 +109,7 @@ Model::Model()
 Model::~Model() { Free(); }
 
 void Model::Free() {
+    ReleaseDrawLists();
     for (int i = 0; i < groupCount; ++i) delete[] groups[i].triangleIndices;
     for (int i = 0; i < materialCount; ++i) {
         ModelMaterial& m = materials[i];

@@ -73,6 +73,8 @@ public:
     void DrawWithTangents();                        // binds nothing; state unchanged
     void DrawGroupsWithUniform(float a, float b, float c);  // lamps; unit 2 off, unit 0 active
     void DrawWithTexture(GLuint texture);           // the given texture; state unchanged
+    // Deletes the groups' display lists (made by the first draw of each corner layout); Free calls it.
+    void ReleaseDrawLists();
 
     Vec3* tangents;   // tangentCount entries
     Vec3* binormals;  // tangentCount entries
@@ -85,7 +87,14 @@ public:
     int vertexCount;
     ModelVertex* vertices;
     int tangentCount;  // 3 x the sum of the groups' triangle counts once ComputeTangents ran, else 0
+    // First of groupCount display lists per corner layout (plain, with the tangent frame), 0 = none
+    // yet, and the tangentCount the tangent-frame lists were made with.
+    GLuint drawLists[2] = {0, 0};
+    int drawListTangents = 0;
 };
+
+// Display lists that models and the world hold now (GL names), for leak checks.
+extern int liveDrawLists;
 
 class Ms3dModel : public Model {
 public:

@@ -1,9 +1,12 @@
-// The model's immediate-mode drawing variants and the multitexture entry points they use.
+// The model's drawing variants (each group from a display list made at its first draw) and the
+// multitexture entry points they use.
 #include <cstring>
 #include <string>
 
 #include "assets/model.h"
 #include "shell/vecmath.h"
+
+int liveDrawLists = 0;
 
 namespace {
 
@@ -12,7 +15,7 @@ enum class CornerExtras { None, TangentFrame };
 // Sends one group's triangles; per corner the normal, (s, t) on the active unit, the tangent on
 // unit 1 and the binormal on unit 2 when asked and computed, then the position. `corner` is the
 // running index into the tangent arrays (drawing order).
-void EmitGroup(const Model& model, const ModelGroup& group, int& corner, CornerExtras extras) {
+void SendGroup(const Model& model, const ModelGroup& group, int& corner, CornerExtras extras) {
     const bool frame = extras == CornerExtras::TangentFrame && model.tangents != nullptr;
     glBegin(GL_TRIANGLES);
     for (int i = 0; i < group.triangleCount; ++i) {
@@ -31,6 +34,40 @@ void EmitGroup(const Model& model, const ModelGroup& group, int& corner, CornerE
         }
     }
     glEnd();
+}
+
+// The groups' display lists of one corner layout, made at the first draw (main thread, or any
+// context sharing its objects) and again when the tangents changed since. 0 when GL gives none.
+GLuint GroupLists(Model& model, CornerExtras extras) {
+    const int layout = extras == CornerExtras::TangentFrame ? 1 : 0;
+    GLuint& base = model.drawLists[layout];
+    if (base != 0 && (layout == 0 || model.drawListTangents == model.tangentCount)) return base;
+    if (base != 0) {
+        glDeleteLists(base, model.groupCount);
+        liveDrawLists -= model.groupCount;
+    }
+    base = glGenLists(model.groupCount);
+    if (base == 0) return 0;
+    liveDrawLists += model.groupCount;
+    if (layout == 1) model.drawListTangents = model.tangentCount;
+    int corner = 0;
+    for (int g = 0; g < model.groupCount; ++g) {
+        glNewList(base + g, GL_COMPILE);
+        SendGroup(model, model.groups[g], corner, extras);
+        glEndList();
+    }
+    return base;
+}
+
+// Draws group g from its display list (the lists hold the same calls as SendGroup).
+void EmitGroup(Model& model, int g, CornerExtras extras) {
+    if (const GLuint base = GroupLists(model, extras)) {
+        glCallList(base + g);
+        return;
+    }
+    int corner = 0;
+    for (int k = 0; k < g; ++k) corner += 3 * model.groups[k].triangleCount;
+    SendGroup(model, model.groups[g], corner, extras);
 }
 
 const ModelMaterial* GroupMaterial(const Model& model, const ModelGroup& group) {
@@ -67,43 +104,39 @@ void SetLampUniforms(float lightNow, float refInt, float glassAlpha) {
 }  // namespace
 
 void Model::Draw() {
-    int corner = 0;
     for (int g = 0; g < groupCount; ++g) {
         const ModelMaterial* m = GroupMaterial(*this, groups[g]);
         glBindTexture(GL_TEXTURE_2D, m ? m->texture : 0);
-        EmitGroup(*this, groups[g], corner, CornerExtras::None);
+        EmitGroup(*this, g, CornerExtras::None);
     }
 }
 
 void Model::DrawBumped() {
-    int corner = 0;
     for (int g = 0; g < groupCount; ++g) {
         const ModelMaterial* m = GroupMaterial(*this, groups[g]);
         if (m && m->texture != 0 && m->alphaMap != 0) {
             BindOnUnit(GL_TEXTURE1_ARB, m->alphaMap);
             BindOnUnit(GL_TEXTURE0_ARB, m->texture);
         }
-        EmitGroup(*this, groups[g], corner, CornerExtras::TangentFrame);
+        EmitGroup(*this, g, CornerExtras::TangentFrame);
     }
     EndOnUnitZero(GL_TEXTURE1_ARB);
 }
 
 void Model::DrawBumpedWithTexture(GLuint texture) {
-    int corner = 0;
     for (int g = 0; g < groupCount; ++g) {
         const ModelMaterial* m = GroupMaterial(*this, groups[g]);
         if (m && m->texture != 0 && m->alphaMap != 0) {
             BindOnUnit(GL_TEXTURE2_ARB, m->alphaMap);
             BindOnUnit(GL_TEXTURE0_ARB, texture == GLuint(-1) ? m->texture : texture);
         }
-        EmitGroup(*this, groups[g], corner, CornerExtras::TangentFrame);
+        EmitGroup(*this, g, CornerExtras::TangentFrame);
     }
     EndOnUnitZero(GL_TEXTURE2_ARB);
 }
 
 void Model::DrawWithTangents() {
-    int corner = 0;
-    for (int g = 0; g < groupCount; ++g) EmitGroup(*this, groups[g], corner, CornerExtras::TangentFrame);
+    for (int g = 0; g < groupCount; ++g) EmitGroup(*this, g, CornerExtras::TangentFrame);
 }
 
 void Model::DrawGroupsWithUniform(float a, float b, float c) {
@@ -114,22 +147,30 @@ void Model::DrawGroupsWithUniform(float a, float b, float c) {
     SetUniform(lampUniforms.refInt, 0.0f);
     SetUniform(lampUniforms.glassAlpha, 0.0f);
     const float levels[3] = {a, b, c};
-    int corner = 0;
     for (int g = 0; g < groupCount; ++g) {
         if (g < 3) SetUniform(lampUniforms.lightNow, levels[g]);
         else SetLampUniforms(0.0f, 1.0f, 0.0f);
-        EmitGroup(*this, groups[g], corner, CornerExtras::None);
+        EmitGroup(*this, g, CornerExtras::None);
     }
     SetLampUniforms(0.0f, 0.0f, 0.0f);
     EndOnUnitZero(GL_TEXTURE2_ARB);
 }
 
 void Model::DrawWithTexture(GLuint texture) {
-    int corner = 0;
     for (int g = 0; g < groupCount; ++g) {
         glBindTexture(GL_TEXTURE_2D, texture);
-        EmitGroup(*this, groups[g], corner, CornerExtras::None);
+        EmitGroup(*this, g, CornerExtras::None);
     }
+}
+
+void Model::ReleaseDrawLists() {
+    for (GLuint& base : drawLists) {
+        if (base == 0) continue;
+        glDeleteLists(base, groupCount);
+        liveDrawLists -= groupCount;
+        base = 0;
+    }
+    drawListTangents = 0;
 }
 
 bool HasGlExtension(const char* extensionList, const char* name) {

@@ -20,6 +20,7 @@
 #include "sim/racecar.h"
 #include "sim/remote.h"
 #include "render/camera.h"
+#include "render/scenepass.h"
 #include "sim/rules.h"
 #include "sim/simstep.h"
 
@@ -285,6 +286,7 @@ void LoadRaceScene(int race) {
 
     objectsModel->PlaceWorldProps();
     BuildWorldQuadtree();
+    BuildWorldDrawLists();
     ResetRaceState();
     ResetRemoteDrivers();
     CreatePhysicsWorld();
@@ -306,6 +308,7 @@ void UnloadRaceScene() {
     musicSource.Release();
     DestroyPhysicsWorld();
     DeleteWorldModels();
+    ReleaseWorldDrawLists();
     FreeWorldQuadtree();
     racePhaseTimer = 0.0f;
     raceCountdown = 1;

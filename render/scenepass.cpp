@@ -94,11 +94,79 @@ uint32_t LayerGroupTexture(const Model& layer, const Model* partner, int group)
     return source.materials[index].texture;
 }
 
+namespace {
+
+// The world's display lists: per cell and layer the first of its groups' lists (0 = none), for
+// the cells worldCells held when they were made.
+GLuint worldLists[kWorldCellCount][kWorldLayerCount] = {};
+int worldListCounts[kWorldCellCount][kWorldLayerCount] = {};
+const WorldCell* worldListsCells = nullptr;
+
+void SendWorldTriangles(const TriangleList& list, bool road)
+{
+    for (int i = 0; i < list.count; i++) {
+        const WorldTriangle& tri = list.triangles[i];
+        for (int k = 0; k < 3; k++) {
+            if (road) {
+                glMultiTexCoord3fARB(GL_TEXTURE1_ARB, tri.tangent[k][0], tri.tangent[k][1], tri.tangent[k][2]);
+                glMultiTexCoord3fARB(GL_TEXTURE2_ARB, tri.binormal[k][0], tri.binormal[k][1], tri.binormal[k][2]);
+            }
+            glNormal3f(tri.normal[k][0], tri.normal[k][1], tri.normal[k][2]);
+            glTexCoord2f(tri.s[k], tri.t[k]);
+            glVertex3f(tri.position[k][0], tri.position[k][1], tri.position[k][2]);
+        }
+    }
+}
+
+}  // namespace
+
+void BuildWorldDrawLists()
+{
+    ReleaseWorldDrawLists();
+    if (!WorldLoaded()) return;
+    for (int c = 0; c < kWorldCellCount; c++) {
+        const WorldCell& w = worldCells[c];
+        for (int layer = 0; layer < kWorldLayerCount; layer++) {
+            const int groups = w.layerGroups[layer] ? w.layerGroupCounts[layer] : 0;
+            if (groups <= 0) continue;
+            const GLuint base = glGenLists(groups);
+            if (base == 0) continue;
+            liveDrawLists += groups;
+            worldLists[c][layer] = base;
+            worldListCounts[c][layer] = groups;
+            for (int g = 0; g < groups; g++) {
+                glNewList(base + g, GL_COMPILE);
+                glBegin(GL_TRIANGLES);
+                SendWorldTriangles(w.layerGroups[layer][g], layer == WorldLayerRoad);
+                glEnd();
+                glEndList();
+            }
+        }
+    }
+    worldListsCells = worldCells;
+    glFlush();   // made on the loader's context, drawn on the main one
+}
+
+void ReleaseWorldDrawLists()
+{
+    for (int c = 0; c < kWorldCellCount; c++)
+        for (int layer = 0; layer < kWorldLayerCount; layer++) {
+            GLuint& base = worldLists[c][layer];
+            if (base == 0) continue;
+            glDeleteLists(base, worldListCounts[c][layer]);
+            liveDrawLists -= worldListCounts[c][layer];
+            base = 0;
+            worldListCounts[c][layer] = 0;
+        }
+    worldListsCells = nullptr;
+}
+
 int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, const int32_t* cells,
                        const float* cellDistanceSq, int32_t cellCount, float maxDistanceSq)
 {
     if (!model || !WorldLoaded() || layer < 0 || layer >= kWorldLayerCount) return 0;
     const bool road = layer == WorldLayerRoad;
+    const bool lists = worldListsCells == worldCells;
     int32_t sent = 0;
     for (int g = 0; g < model->groupCount; g++) {
         if (const uint32_t texture = LayerGroupTexture(*model, partner, g)) {
@@ -110,7 +178,7 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
                 glActiveTextureARB(GL_TEXTURE0_ARB);
             }
         }
-        glBegin(GL_TRIANGLES);
+        if (!lists) glBegin(GL_TRIANGLES);
         for (int32_t c = 0; c < cellCount; c++) {
             const int32_t cell = cells[c];
             if (cell < 0 || cell >= kWorldCellCount) continue;
@@ -118,21 +186,13 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
             const WorldCell& w = worldCells[cell];
             if (g >= w.layerGroupCounts[layer] || !w.layerGroups[layer]) continue;
             const TriangleList& list = w.layerGroups[layer][g];
-            for (int i = 0; i < list.count; i++) {
-                const WorldTriangle& tri = list.triangles[i];
-                for (int k = 0; k < 3; k++) {
-                    if (road) {
-                        glMultiTexCoord3fARB(GL_TEXTURE1_ARB, tri.tangent[k][0], tri.tangent[k][1], tri.tangent[k][2]);
-                        glMultiTexCoord3fARB(GL_TEXTURE2_ARB, tri.binormal[k][0], tri.binormal[k][1], tri.binormal[k][2]);
-                    }
-                    glNormal3f(tri.normal[k][0], tri.normal[k][1], tri.normal[k][2]);
-                    glTexCoord2f(tri.s[k], tri.t[k]);
-                    glVertex3f(tri.position[k][0], tri.position[k][1], tri.position[k][2]);
-                }
-            }
+            if (!lists)
+                SendWorldTriangles(list, road);
+            else if (list.count > 0 && worldLists[cell][layer] != 0)
+                glCallList(worldLists[cell][layer] + g);
             sent += list.count;
         }
-        glEnd();
+        if (!lists) glEnd();
     }
     return sent;
 }
