@@ -56,6 +56,51 @@ void EndEffectBatch()
 
 void Vertex(const neV3& v) { glVertex3f(v.X(), v.Y(), v.Z()); }
 
+// The mark slots of one wheel written since a copy was last taken; all of them once more were
+// written than the list holds.
+struct ChangedMarks {
+    uint16_t slots[kTyreMarkSlots];
+    int count = 0;
+    bool all = false;
+
+    void Add(int slot)
+    {
+        if (all) return;
+        if (count == kTyreMarkSlots) {
+            all = true;
+            return;
+        }
+        slots[count++] = static_cast<uint16_t>(slot);
+    }
+    // Copies the changed slots of one wheel's ring and hands them on to `next` (when given).
+    void CopyInto(const TyreMarkQuad* from, TyreMarkQuad* to, ChangedMarks* next)
+    {
+        if (all) {
+            std::memcpy(to, from, sizeof(TyreMarkQuad) * kTyreMarkSlots);
+            if (next) next->all = true;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                to[slots[i]] = from[slots[i]];
+                if (next) next->Add(slots[i]);
+            }
+        }
+        count = 0;
+        all = false;
+    }
+};
+
+ChangedMarks marksWritten[kTyreEffectCars][kTyreEffectWheels];     // worker: by the emission
+ChangedMarks marksPublished[kTyreEffectCars][kTyreEffectWheels];   // by the publish, for the snapshot
+
+// The puffs that live in either ring (a dead puff is copied once, so the copy sees it die).
+void CopyLivePuffs(const TyreSmokeRings& from, TyreSmokeRings& to)
+{
+    for (int c = 0; c < kTyreEffectCars; ++c)
+        for (int w = 0; w < kTyreEffectWheels; ++w)
+            for (int k = 0; k < kTyreSmokeSlots; ++k)
+                if (from[c][w][k].alive || to[c][w][k].alive) to[c][w][k] = from[c][w][k];
+}
+
 }  // namespace
 
 void RaceCar::EmitTyreEffects(int wheel, const neV3& contact, const neV3& normal, const neV3& velocity,
@@ -101,6 +146,7 @@ void RaceCar::EmitTyreEffects(int wheel, const neV3& contact, const neV3& normal
                 quad.oldLeft = Lerp(l0, l1, t0);
                 quad.newAlpha = a0 + t1 * (a - a0);
                 quad.oldAlpha = a0 + t0 * (a - a0);
+                marksWritten[index][wheel].Add(skidHead[wheel]);
                 skidHead[wheel] = (skidHead[wheel] + 1) % kTyreMarkSlots;
             }
             markCentre[wheel] = p;
@@ -167,14 +213,24 @@ void AgeTyreSmoke(float dt100Step)
 
 void PublishTyreEffects()
 {
-    std::memcpy(tyreMarksStep, tyreMarks, sizeof(tyreMarks));
-    std::memcpy(tyreSmokeStep, tyreSmoke, sizeof(tyreSmoke));
+    for (int c = 0; c < kTyreEffectCars; ++c)
+        for (int w = 0; w < kTyreEffectWheels; ++w)
+            marksWritten[c][w].CopyInto(tyreMarks[c][w], tyreMarksStep[c][w], &marksPublished[c][w]);
+    CopyLivePuffs(tyreSmoke, tyreSmokeStep);
 }
 
 void SnapshotTyreEffects()
 {
-    std::memcpy(tyreMarksDraw, tyreMarksStep, sizeof(tyreMarksStep));
-    std::memcpy(tyreSmokeDraw, tyreSmokeStep, sizeof(tyreSmokeStep));
+    for (int c = 0; c < kTyreEffectCars; ++c)
+        for (int w = 0; w < kTyreEffectWheels; ++w)
+            marksPublished[c][w].CopyInto(tyreMarksStep[c][w], tyreMarksDraw[c][w], nullptr);
+    CopyLivePuffs(tyreSmokeStep, tyreSmokeDraw);
+}
+
+void MarkTyreRingsChanged()
+{
+    for (auto& car : marksWritten)
+        for (ChangedMarks& wheel : car) wheel.all = true;
 }
 
 void DrawTyreMarks()

@@ -44,10 +44,15 @@ extern TyreSmokeRings tyreSmokeDraw;
 // Ages every live puff by 0.0025 per unit of dt100; a puff dies at age 1 (four seconds).
 // Worker thread, once per simulation step.
 void AgeTyreSmoke(float dt100);
-// Worker thread, at the end of a step: copies the rings into their step copies.
+// Worker thread, at the end of a step: brings the step copies up to the rings. Only the live part is
+// copied: the mark slots the emission wrote since the last publish and the puffs alive in either.
 void PublishTyreEffects();
-// Main thread, while the worker waits at the hand-over: copies the step copies into the draw copies.
+// Main thread, while the worker waits at the hand-over: brings the draw copies up to the step
+// copies, again the changed mark slots and the live puffs only.
 void SnapshotTyreEffects();
+// After the mark rings were written other than by the emission: the next publish and snapshot copy
+// them whole.
+void MarkTyreRingsChanged();
 
 // Main thread, race scene pass: every mark ring of cars 0 to 3 as one blended batch (GL).
 void DrawTyreMarks();
