@@ -1,5 +1,7 @@
 // One physics step of a race-sized world (8 cars on ~50,000 terrain triangles, 1,000 idle props), through
-// the physics layer and the same scene in plain Bullet, with the medians and their ratio.
+// the physics layer and the same scene in plain Bullet, with the medians and their ratio. Two scenes:
+// cars driving apart where no contact ever happens, and cars driving into each other inside walls with
+// woken props in their way (contacts with the walls, each other and the props, reported every sub-step).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -29,9 +31,40 @@ struct TerrainData {
   std::vector<neTriangle> triangles;
 };
 
-const TerrainData& Terrain() {
-  static TerrainData t = [] {
-    TerrainData d;
+// The walled arena of the contact scene: a square of 4 m walls around the origin.
+constexpr float arenaHalf = 40.0f;
+constexpr int arenaProps = 48;
+constexpr int arenaRecoverySteps = 150;   // the cars are put back at their start every 6 s
+
+void AddWalls(TerrainData& d) {
+  const float h0 = -3.0f, h1 = 4.0f, a = arenaHalf;
+  const float corners[5][2] = {{-a, -a}, {a, -a}, {a, a}, {-a, a}, {-a, -a}};
+  for (int side = 0; side < 4; side++) {
+    const int base = (int)d.vertices.size();
+    const float* p = corners[side];
+    const float* q = corners[side + 1];
+    d.vertices.push_back(MakeV3(p[0], h0, p[1]));
+    d.vertices.push_back(MakeV3(q[0], h0, q[1]));
+    d.vertices.push_back(MakeV3(q[0], h1, q[1]));
+    d.vertices.push_back(MakeV3(p[0], h1, p[1]));
+    neTriangle t1, t2;   // both faces, so the wall holds from either side
+    t1.indices[0] = base; t1.indices[1] = base + 1; t1.indices[2] = base + 2;
+    t2.indices[0] = base; t2.indices[1] = base + 2; t2.indices[2] = base + 3;
+    d.triangles.push_back(t1);
+    d.triangles.push_back(t2);
+    std::swap(t1.indices[1], t1.indices[2]);
+    std::swap(t2.indices[1], t2.indices[2]);
+    d.triangles.push_back(t1);
+    d.triangles.push_back(t2);
+  }
+}
+
+const TerrainData& Terrain(bool walls) {
+  static TerrainData open, walled;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    TerrainData& d = open;
     for (int i = 0; i <= gridCells; i++)
       for (int j = 0; j <= gridCells; j++) {
         float x = -worldHalf + i * cellSize, z = -worldHalf + j * cellSize;
@@ -46,14 +79,37 @@ const TerrainData& Terrain() {
         d.triangles.push_back(t1);
         d.triangles.push_back(t2);
       }
-    return d;
-  }();
-  return t;
+    walled = open;
+    AddWalls(walled);
+  }
+  return walls ? walled : open;
 }
 
 neV3 CarStart(int i) {
   float x = -200.0f + 55.0f * i, z = -150.0f + 40.0f * (i % 3);
   return MakeV3(x, GroundHeight(x, z) + 1.1f, z);
+}
+// Contact scene: the cars on a ring inside the arena, each heading a little off the centre, so they
+// meet in the middle, glance off each other and go on into the walls.
+neV3 ArenaStart(int i) {
+  const float a = 6.2831853f * i / carCount;
+  float x = 28.0f * std::cos(a), z = 28.0f * std::sin(a);
+  return MakeV3(x, GroundHeight(x, z) + 1.1f, z);
+}
+float ArenaHeading(int i) { return 6.2831853f * i / carCount + 3.14159265f + 0.3f; }   // radians about y
+neV3 ArenaPropPlace(int i) {
+  float x = -18.0f + 6.0f * (i % 7), z = -18.0f + 6.0f * (i / 7 % 7);
+  return MakeV3(x, GroundHeight(x, z) + 1.0f, z);
+}
+neV3 Start(bool contacts, int i) { return contacts ? ArenaStart(i) : CarStart(i); }
+float Heading(bool contacts, int i) { return contacts ? ArenaHeading(i) : 0.0f; }
+
+neM3 TurnedAboutY(float a) {
+  neM3 m;
+  m.M[0] = MakeV3(std::cos(a), 0.0f, -std::sin(a));
+  m.M[1] = MakeV3(0.0f, 1.0f, 0.0f);
+  m.M[2] = MakeV3(std::sin(a), 0.0f, std::cos(a));
+  return m;
 }
 neV3 PropPlace(int i) {
   float x = -350.0f + 7.0f * (i % 100), z = 100.0f + 7.0f * (i / 100);
@@ -121,8 +177,10 @@ void CountReport(neCollisionInfo&) { layerReports++; }
 struct LayerScene {
   neSimulator* sim = nullptr;
   neRigidBody* cars[carCount] = {};
+  bool contacts = false;
+  int steps = 0;
 
-  LayerScene() {
+  explicit LayerScene(bool withContacts) : contacts(withContacts) {
     neSimulatorSizeInfo info;
     info.rigidBodiesCount = 5005;
     info.geometriesCount = 5005;
@@ -157,10 +215,11 @@ struct LayerScene {
       b->SetInertiaTensor(neBoxInertiaTensor(MakeV3(4.875f, 1.125f, 2.175f), 100.0f));
       b->SetMass(100.0f);
       b->SetOwner(1, i);
-      b->SetPos(CarStart(i));
+      b->SetPos(Start(contacts, i));
+      b->SetRotation(TurnedAboutY(Heading(contacts, i)));
       cars[i] = b;
     }
-    const TerrainData& t = Terrain();
+    const TerrainData& t = Terrain(contacts);
     neTriangleMesh mesh;
     mesh.vertices = const_cast<neV3*>(t.vertices.data());
     mesh.vertexCount = (int32_t)t.vertices.size();
@@ -176,8 +235,10 @@ struct LayerScene {
       b->SetInertiaTensor(neBoxInertiaTensor(MakeV3(0.3f, 2.0f, 0.3f), 5.0f));
       b->SetMass(5.0f);
       b->SetSleepingParameter(0.0f);
-      b->Active(false);
-      b->SetPos(PropPlace(i));
+      // In the contact scene the props in the arena are awake, as the game wakes those near a car.
+      const bool awake = contacts && i < arenaProps;
+      b->Active(awake);
+      b->SetPos(awake ? ArenaPropPlace(i) : PropPlace(i));
     }
     sim->GetCollisionTable()->Set(0, -1, RESPONSE_IMPULSE_CALLBACK);
     sim->GetCollisionTable()->Set(0, 0, RESPONSE_IMPULSE_CALLBACK);
@@ -186,13 +247,16 @@ struct LayerScene {
   }
   ~LayerScene() { neSimulator::DestroySimulator(sim); }
 
-  // One game step; cars that near the edge start over (as the game's recovery would place them).
+  // One game step; cars that near the edge, or in the arena every few seconds, start over (as the
+  // game's recovery would place them).
   void Step() {
     sim->Advance(stepSeconds, subSteps);
+    const bool recover = contacts && ++steps % arenaRecoverySteps == 0;
     for (int i = 0; i < carCount; i++) {
       neV3 p = cars[i]->GetPos();
-      if (std::fabs(p.X()) > worldHalf - 40.0f || std::fabs(p.Z()) > worldHalf - 40.0f) {
-        cars[i]->SetPos(CarStart(i));
+      if (recover || std::fabs(p.X()) > worldHalf - 40.0f || std::fabs(p.Z()) > worldHalf - 40.0f) {
+        cars[i]->SetPos(Start(contacts, i));
+        cars[i]->SetRotation(TurnedAboutY(Heading(contacts, i)));
         cars[i]->SetVelocity(neV3());
         cars[i]->SetAngularMomentum(neV3());
       }
@@ -225,11 +289,18 @@ struct PlainScene {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   btRigidBody* cars[carCount] = {};
+  std::vector<btRigidBody*> awakeProps;
   int reports = 0;
+  bool contacts = false;
+  int steps = 0;
 
-  PlainScene() {
+  static btTransform Placed(const neV3& p, float heading) {
+    return btTransform(btQuaternion(btVector3(0, 1, 0), heading), btVector3(p.X(), p.Y(), p.Z()));
+  }
+
+  explicit PlainScene(bool withContacts) : contacts(withContacts) {
     world.setGravity(btVector3(0, -9.81f, 0));
-    const TerrainData& t = Terrain();
+    const TerrainData& t = Terrain(contacts);
     for (const neV3& v : t.vertices)
       for (int k = 0; k < 3; k++) vertices.push_back(v[k]);
     for (const neTriangle& tri : t.triangles)
@@ -258,20 +329,27 @@ struct PlainScene {
       info.m_friction = 0.25f;
       shapes.push_back(std::move(compound));
       auto body = std::make_unique<btRigidBody>(info);
-      neV3 p = CarStart(i);
-      body->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(p.X(), p.Y(), p.Z())));
+      body->setWorldTransform(Placed(Start(contacts, i), Heading(contacts, i)));
       body->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(body.get());
       cars[i] = body.get();
       bodies.push_back(std::move(body));
     }
-    // The idle props are bodies of their own that take no part in the world.
+    // The idle props are bodies of their own that take no part in the world; the awake ones of the
+    // contact scene are in it and never fall asleep, as the layer keeps them.
     auto post = std::make_unique<btBoxShape>(btVector3(0.15f, 1.0f, 0.15f));
     for (int i = 0; i < propCount; i++) {
       btRigidBody::btRigidBodyConstructionInfo info(5.0f, nullptr, post.get(), btVector3(13.3f, 13.3f, 13.3f));
+      info.m_friction = 0.2f;
       auto body = std::make_unique<btRigidBody>(info);
-      neV3 p = PropPlace(i);
+      const bool awake = contacts && i < arenaProps;
+      neV3 p = awake ? ArenaPropPlace(i) : PropPlace(i);
       body->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(p.X(), p.Y(), p.Z())));
+      if (awake) {
+        body->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get());
+        awakeProps.push_back(body.get());
+      }
       bodies.push_back(std::move(body));
     }
     shapes.push_back(std::move(post));
@@ -279,6 +357,7 @@ struct PlainScene {
   }
   ~PlainScene() {
     for (int i = 0; i < carCount; i++) world.removeRigidBody(cars[i]);
+    for (btRigidBody* prop : awakeProps) world.removeRigidBody(prop);
     world.removeCollisionObject(terrain.get());
   }
 
@@ -316,11 +395,11 @@ struct PlainScene {
 
   void Step() {
     for (int s = 0; s < subSteps; s++) SubStep(stepSeconds / subSteps);
+    const bool recover = contacts && ++steps % arenaRecoverySteps == 0;
     for (int i = 0; i < carCount; i++) {
       btVector3 p = cars[i]->getWorldTransform().getOrigin();
-      if (std::fabs(p.x()) > worldHalf - 40.0f || std::fabs(p.z()) > worldHalf - 40.0f) {
-        neV3 start = CarStart(i);
-        cars[i]->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(start.X(), start.Y(), start.Z())));
+      if (recover || std::fabs(p.x()) > worldHalf - 40.0f || std::fabs(p.z()) > worldHalf - 40.0f) {
+        cars[i]->setWorldTransform(Placed(Start(contacts, i), Heading(contacts, i)));
         cars[i]->setLinearVelocity(btVector3(0, 0, 0));
         cars[i]->setAngularVelocity(btVector3(0, 0, 0));
       }
@@ -328,28 +407,35 @@ struct PlainScene {
   }
 };
 
+// range(0): 1 the contact scene.
 void BM_LayerAdvance(benchmark::State& state) {
-  LayerScene scene;
+  layerReports = 0;
+  LayerScene scene(state.range(0) != 0);
   for (auto _ : state) scene.Step();
   state.counters["reports"] = layerReports;
 }
-BENCHMARK(BM_LayerAdvance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerAdvance)->ArgName("contacts")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainBulletStep(benchmark::State& state) {
-  PlainScene scene;
+  PlainScene scene(state.range(0) != 0);
   for (auto _ : state) scene.Step();
+  state.counters["reports"] = scene.reports;
 }
-BENCHMARK(BM_PlainBulletStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainBulletStep)->ArgName("contacts")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// Both scenes stepped in turn in the same run; medians of single steps and their ratio.
+// Both versions of a scene stepped in turn in the same run; medians of single steps and their ratio;
+// the contact reports per step of each. range(0): 1 the contact scene.
 void BM_LayerVsPlainBullet(benchmark::State& state) {
-  LayerScene layer;
-  PlainScene plain;
+  const bool contacts = state.range(0) != 0;
+  LayerScene layer(contacts);
+  PlainScene plain(contacts);
+  layerReports = 0;
+  plain.reports = 0;
   std::vector<double> a, b;
   for (auto _ : state) {
     for (int i = 0; i < 3000; i++) {
@@ -373,7 +459,15 @@ void BM_LayerVsPlainBullet(benchmark::State& state) {
   state.counters["layer_median_us"] = ma;
   state.counters["bullet_median_us"] = mb;
   state.counters["ratio"] = ma / mb;
+  state.counters["layer_reports_per_step"] = layerReports / double(a.size());
+  state.counters["bullet_contacts_per_step"] = plain.reports / double(b.size());
+  int moved = 0;   // props of the arena that were hit off their place
+  for (btRigidBody* prop : plain.awakeProps) {
+    const btVector3 p = prop->getWorldTransform().getOrigin();
+    moved += std::fabs(p.x()) > 20.0f || std::fabs(p.z()) > 20.0f || prop->getWorldTransform().getBasis()[1][1] < 0.8f;
+  }
+  if (contacts) state.counters["bullet_props_knocked"] = moved;
 }
-BENCHMARK(BM_LayerVsPlainBullet)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerVsPlainBullet)->ArgName("contacts")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
