@@ -7,11 +7,15 @@
 // LP_NUM_THREADS=8 ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1024x768x24" ./bench/bench_scene_frame
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include "assets/model.h"
 #include "frame_common.h"
 
 namespace {
@@ -134,6 +138,72 @@ void BM_GarageFrame(benchmark::State& state)
     currentScreen = requestedScreen = ScreenMainMenu;
 }
 
+// The process's resident memory in MB (from /proc/self/statm).
+double ResidentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+}
+
+// The GL objects of each kind the renderer makes per race that exist now, counted over every name
+// handed out so far (the driver does not give freed names again).
+struct LiveObjects {
+    int textures = 0, lists = 0, buffers = 0;
+    static LiveObjects Count()
+    {
+        LiveObjects n;
+        GLuint texture = 0, buffer = 0;
+        glGenTextures(1, &texture);
+        const GLuint list = glGenLists(1);
+        glGenBuffers(1, &buffer);
+        for (GLuint k = 1; k < texture; k++) n.textures += glIsTexture(k) ? 1 : 0;
+        for (GLuint k = 1; k < list; k++) n.lists += glIsList(k) ? 1 : 0;
+        for (GLuint k = 1; k < buffer; k++) n.buffers += glIsBuffer(k) ? 1 : 0;
+        glDeleteTextures(1, &texture);
+        glDeleteLists(list, 1);
+        glDeleteBuffers(1, &buffer);
+        return n;
+    }
+};
+
+// Loads, draws and unloads race 1 twenty times (every effect on): the GL objects and memory left.
+void BM_TwentyRaceLoads(benchmark::State& state)
+{
+    if (!StartOrSkip(state)) return;
+    frames::UsePictureSettings(true);
+    races::RaceSetup setup;
+    setup.race = 1;
+    setup.traffic = 2;
+    setup.sound = false;
+    const auto loadDrawUnload = [&] {
+        if (!races::LoadAndStartRace(setup)) return false;
+        SysMakeCurrent(mainRc);
+        for (int i = 0; i < 3; i++) scene::StepAndDraw();
+        scene::UnloadRace();
+        return true;
+    };
+    loadDrawUnload();   // the first load makes what lives for the whole run (car and garage models)
+    const LiveObjects before = LiveObjects::Count();
+    const int listsBefore = liveDrawLists;
+    const double memoryBefore = ResidentMb();
+    for (auto _ : state)
+        for (int i = 0; i < 20; i++)
+            if (!loadDrawUnload()) state.SkipWithError("race load");
+    const LiveObjects after = LiveObjects::Count();
+    state.counters["lists_counted_left"] = liveDrawLists - listsBefore;
+    state.counters["textures_left"] = after.textures - before.textures;
+    state.counters["lists_left"] = after.lists - before.lists;
+    state.counters["buffers_left"] = after.buffers - before.buffers;
+    state.counters["lists_live"] = after.lists;
+    state.counters["rss_before_mb"] = memoryBefore;
+    state.counters["rss_after_mb"] = ResidentMb();
+    frames::UsePictureSettings(false);
+}
+
 BENCHMARK(BM_RaceFrame)
     ->ArgNames({"race", "every_effect"})
     ->Args({1, 0})
@@ -143,6 +213,8 @@ BENCHMARK(BM_RaceFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+
+BENCHMARK(BM_TwentyRaceLoads)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_GarageFrame)
     ->ArgName("screen")
