@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "frame_common.h"
-#include "tests/scene/png_writer.cpp"
 
 namespace {
 
