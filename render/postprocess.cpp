@@ -88,9 +88,13 @@ void SetViewportAndProjection(int32_t width, int32_t height)
 {
     if (height == 0) height = 1;
     glViewport(0, 0, width, height);
+    // The player's draw values only matter in a race; in the menus the worker may be creating the cars.
+    const int32_t requested = requestedScreen.load();
+    const bool race = requested == ScreenRace;
     const RaceCar& player = raceCars[0];
-    const ProjectionValues p = ProjectionFor(requestedScreen.load(), raceOver.load() != 0, racePhaseTimer.load(),
-                                             player.speedBlendDraw, player.nitroGlowDraw, garageZoom, viewFarPlane);
+    const ProjectionValues p = ProjectionFor(requested, raceOver.load() != 0, racePhaseTimer.load(),
+                                             race ? player.speedBlendDraw : 0.0f, race ? player.nitroGlowDraw : 0.0f,
+                                             garageZoom, viewFarPlane);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(p.fovy, static_cast<double>(width) / static_cast<double>(height), p.zNear, p.zFar);
