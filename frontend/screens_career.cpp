@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "assets/route.h"
@@ -36,16 +37,6 @@ float raceInfoSpinnerAlpha = 0.0f;  // the race information screen's spinner
 float cardTiltAngle = 0.0f;         // degrees, recomputed every hub pass
 
 bool Entering() { return currentScreen.load() == requestedScreen.load(); }
-
-// PrintText with the mirrored reflection off for this one call.
-template <typename... Args>
-void PrintFlat(float x, float y, int32_t colour, float alpha, int32_t font, float scale, bool shadow,
-               int32_t align, const char* format, Args... args)
-{
-    textReflectionEnabled = 0;
-    PrintText(x, y, colour, alpha, font, scale, shadow, align, format, args...);
-    textReflectionEnabled = 1;
-}
 
 // Applies a card's entering or leaving motion: the offset along (dx, dy) and the pulse or growth.
 void ApplyCardMotion(const CardMotion& m, float enterDx, float enterDy, float leaveDx, float leaveDy)
@@ -199,7 +190,7 @@ void DrawWarningSign(float x, float y, float alpha)
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
     BindMenuTexture(kWarningSignTexture);
     DrawMenuQuad(x - 18.0f, y - 18.0f, x + 18.0f, y + 18.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    PrintFlat(x, y - 1.0f, TextBlack, alpha, 1, 1.6f, false, TextAlignCentre, "!");
+    PrintTextFlat(x, y - 1.0f, TextBlack, alpha, 1, 1.6f, false, TextAlignCentre, "!");
 }
 
 CardMotion BankCardMotion(float f, float enterDistance)
@@ -229,9 +220,11 @@ CardMotion RatingCardMotion(float f)
 void DrawBankCard(float alpha, const char* title)
 {
     DrawCardPicture(alpha, 0.5f, 1.0f);
-    PrintFlat(-83.0f, 42.0f, TextGrey, alpha, 2, 0.6f, false, TextAlignLeft, "%s", title);
-    PrintFlat(-70.0f, -17.0f, TextGrey, alpha, 1, 0.75f, false, TextAlignLeft, "Money");
-    PrintFlat(-70.0f, -40.0f, TextGrey, alpha, 2, 1.0f, false, TextAlignLeft, "%2i", int(career.money));
+    char money[16];
+    std::snprintf(money, sizeof money, "%2i", int(career.money));
+    PrintTextFlat(-83.0f, 42.0f, TextGrey, alpha, 2, 0.6f, false, TextAlignLeft, title);
+    PrintTextFlat(-70.0f, -17.0f, TextGrey, alpha, 1, 0.75f, false, TextAlignLeft, "Money");
+    PrintTextFlat(-70.0f, -40.0f, TextGrey, alpha, 2, 1.0f, false, TextAlignLeft, money);
 }
 
 void DrawRatingCard(float alpha)
@@ -241,9 +234,11 @@ void DrawRatingCard(float alpha)
     char name[kPlayerNameSize];
     std::memcpy(name, career.playerName, sizeof name);
     name[kPlayerNameSize - 1] = 0;
-    PrintFlat(-12.0f, 7.0f, TextBlack, alpha, 2, 0.7f, false, TextAlignLeft, "%s", name);
-    PrintFlat(-14.0f, -21.0f, TextBlack, alpha, 1, 0.75f, false, TextAlignLeft, "Rating");
-    PrintFlat(-14.0f, -39.0f, TextBlack, alpha, 1, 0.75f, false, TextAlignLeft, "%2i", int(career.rating));
+    char rating[16];
+    std::snprintf(rating, sizeof rating, "%2i", int(career.rating));
+    PrintTextFlat(-12.0f, 7.0f, TextBlack, alpha, 2, 0.7f, false, TextAlignLeft, name);
+    PrintTextFlat(-14.0f, -21.0f, TextBlack, alpha, 1, 0.75f, false, TextAlignLeft, "Rating");
+    PrintTextFlat(-14.0f, -39.0f, TextBlack, alpha, 1, 0.75f, false, TextAlignLeft, rating);
 }
 
 void DrawSwayingBankCard(const char* title)
@@ -269,7 +264,7 @@ void RunQuestionScreen(const char* title, const QuestionLine* lines, int lineCou
     glTranslatef(400.0f, 300.0f, 0.0f);
     DrawShineBanner(1, alpha);
     glTranslatef(-400.0f, -300.0f, 0.0f);
-    PrintFlat(617.0f, 333.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, "%s", title);
+    PrintTextFlat(617.0f, 333.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, title);
     for (int k = 0; k < lineCount; ++k)
         PrintText(400.0f, lines[k].y, TextLightGrey, alpha, 2, lines[k].scale, true, TextAlignCentre, "%s",
                   lines[k].text);

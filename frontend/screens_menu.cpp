@@ -27,9 +27,7 @@ float RowY(int row) { return 417.0f - 40.0f * float(row); }
 
 void PrintTitle(const char* title, float alpha)
 {
-    textReflectionEnabled = 0;
-    PrintText(552.0f, 453.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, "%s", title);
-    textReflectionEnabled = 1;
+    PrintTextFlat(552.0f, 453.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, title);
 }
 
 // One option row's label and value; a null value prints nothing.
