@@ -2,6 +2,7 @@
 // writing and for reading alike, so each layout is written down once.
 #include "net/codec.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +14,11 @@ struct Writer {
     void U8(int at, const uint8_t& v) { out[at] = v; }
     void U32(int at, const uint32_t& v)
     {
-        for (int k = 0; k < 4; k++) out[at + k] = uint8_t(v >> (8 * k));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out + at, &v, 4);
+        } else {
+            for (int k = 0; k < 4; k++) out[at + k] = uint8_t(v >> (8 * k));
+        }
     }
     void I32(int at, const int32_t& v) { U32(at, static_cast<uint32_t>(v)); }
     void F32(int at, const float& v)
@@ -38,8 +43,12 @@ struct Reader {
     void U8(int at, uint8_t& v) { v = in[at]; }
     void U32(int at, uint32_t& v)
     {
-        v = 0;
-        for (int k = 0; k < 4; k++) v |= uint32_t(in[at + k]) << (8 * k);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, in + at, 4);
+        } else {
+            v = 0;
+            for (int k = 0; k < 4; k++) v |= uint32_t(in[at + k]) << (8 * k);
+        }
     }
     void I32(int at, int32_t& v)
     {
