@@ -72,6 +72,8 @@ protected:
         career.raceKind = RaceKindCircle;
         settingsChanged = 0;
         uiLanguage = 1;
+        for (int r = 0; r < kDrivingKeyCount; ++r)
+            liveKeyBindings[r] = keyBindings[r];
         // One pass with the garage, so the picture under the menus is the showroom; then the scene
         // is left out so every picture has the same one.
         fegame::ShowScreen(ScreenMainMenu);
