@@ -33,6 +33,9 @@ using SysGlContext = void*;
 
 // Starts the video subsystem (the window class); false on failure.
 bool SysInitVideo();
+// Called once when the connection to the display breaks (its server went away), on whichever thread
+// noticed; the process then ends with exit code 1, without running static destructors. Null: none.
+void SysSetDisplayLostHandler(void (*handler)());
 // Stops it again (after the window is destroyed); false on failure.
 bool SysShutdownVideo();
 

@@ -76,6 +76,9 @@ void RunWorkerPass();
 // Starts WorkerThread on its own thread; StopWorkerThread asks it to stop and joins it.
 void StartWorkerThread();
 void StopWorkerThread();
+// The same with a limit: false, with the worker left running, when it has not ended within the time
+// (it may be stuck in a call to a display that is gone) or when called on the worker itself.
+bool StopWorkerThreadWithin(uint32_t milliseconds);
 
 // The race number of the career record's game mode; -1 for a game mode that loads nothing.
 int RaceNumberForCareer();

@@ -11,6 +11,17 @@ namespace {
 constexpr const char* kCorruptFilesText =
     "Some  files  are  corrupt. The game may not run. Please reinstall the game.";
 
+// The display went away under the game (its X server ended): no frame can be drawn any more, so the
+// game ends as a quit does, as far as that goes without a display. The worker is stopped first (it is
+// left behind if it is stuck in a call to the display); the platform ends the process afterwards.
+void SaveOnDisplayLoss()
+{
+    StopWorkerThreadWithin(2000);
+    SaveSettings();
+    SaveCareer();
+    std::fputs("Vortaline: the display was lost; the settings and the career were saved.\n", stderr);
+}
+
 }  // namespace
 
 int GameMain()
@@ -39,7 +50,9 @@ int GameMain()
     InitEaxReverb();                      // 10.
 
     // 11. The window, both contexts and the renderer; it has shown its own message on failure.
+    SysSetDisplayLostHandler(SaveOnDisplayLoss);
     if (!OpenGameWindow("Vortaline", screenWidth, screenHeight, 32, fullscreen != 0)) {
+        SysSetDisplayLostHandler(nullptr);
         ReleaseSoundSet();
         CloseAudioDevice();
         return 1;
@@ -59,6 +72,7 @@ int GameMain()
     SaveSettings();
     SaveCareer();
     CloseGameWindow();
+    SysSetDisplayLostHandler(nullptr);
     SysShellOpen("play.url");
     return quitExitCode;
 }

@@ -43,6 +43,7 @@ float repaintColour[3] = {0.0f, 0.0f, 0.0f};
 namespace {
 
 std::thread workerThread;
+std::atomic<bool> workerEnded{false};   // set by the worker thread as its last act
 
 void LoaderCurrent(bool current)
 {
@@ -204,7 +205,11 @@ void StartWorkerThread()
     if (workerThread.joinable())
         return;
     workerStopRequested.store(false, std::memory_order_release);
-    workerThread = std::thread(WorkerThread);
+    workerEnded.store(false, std::memory_order_release);
+    workerThread = std::thread([] {
+        WorkerThread();
+        workerEnded.store(true, std::memory_order_release);
+    });
 }
 
 void StopWorkerThread()
@@ -212,6 +217,23 @@ void StopWorkerThread()
     workerStopRequested.store(true, std::memory_order_release);
     if (workerThread.joinable())
         workerThread.join();
+}
+
+bool StopWorkerThreadWithin(uint32_t milliseconds)
+{
+    workerStopRequested.store(true, std::memory_order_release);
+    if (!workerThread.joinable())
+        return true;
+    if (workerThread.get_id() == std::this_thread::get_id())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!workerEnded.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    workerThread.join();
+    return true;
 }
 
 int DispatchFrame()

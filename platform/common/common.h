@@ -37,7 +37,8 @@ void UdpClose(int* socket);
 bool OwnIpv4(uint32_t* address, uint32_t* netmask);
 void SleepMilliseconds(uint32_t milliseconds);
 
-// SDL video shared by both variants.
+// SDL video shared by both variants. VideoInit also installs the hook for the display's loss.
+void InstallDisplayLossHook();
 bool VideoInit();
 bool VideoShutdown();
 bool VideoGetDisplayMode(int index, int* width, int* height);

@@ -31,6 +31,7 @@ bool VideoInit()
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    InstallDisplayLossHook();
     videoStarted = true;
     return true;
 }
