@@ -189,9 +189,10 @@ void FreezeFrame(const DisplayMode& window)
 {
     glBindTexture(GL_TEXTURE_2D, freezeFrameTexture);
     if (!carSwitchBusy) {
-        // The texture was made at the screen size; never copy past it.
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(window.width, screenWidth),
-                            std::min(window.height, screenHeight));
+        // The texture was made at the size the window opened with (the graphics options may have
+        // edited screenWidth since); never copy past it.
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(window.width, openedWindowMode.width),
+                            std::min(window.height, openedWindowMode.height));
     }
     if (carSwitchFade > 0.0f) {
         glEnable(GL_BLEND);

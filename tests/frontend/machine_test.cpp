@@ -466,6 +466,13 @@ TEST_F(MachineTest, TheFrozenPictureIsHeldWhileTheNewCarLoads)
     ShowScreen(kBare);
     MouseAtMenu(700, 50);   // the pointer square from (700, 530) to (720, 550), y up
     RestoreOwnedCar();
+    // The graphics options may have edited the screen size to a smaller mode; the copy still
+    // fills the whole frozen picture, which starts out white here.
+    screenWidth = 800;
+    screenHeight = 600;
+    const std::vector<uint8_t> white(size_t(kWidth) * kHeight * 4, 255);
+    glBindTexture(GL_TEXTURE_2D, freezeFrameTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     Passes(2);
     const Picture before = ReadFrame();
     EXPECT_GT(before.AtMenu(710.0f, 540.0f)[2], 200);
@@ -475,6 +482,9 @@ TEST_F(MachineTest, TheFrozenPictureIsHeldWhileTheNewCarLoads)
     Passes(3);   // the worker has not answered: no garage frame, the old picture at full alpha
     const Picture loading = ReadFrame();
     EXPECT_LT(loading.DifferenceOverMenu(before, 200, 150, 600, 450), 1.0);
+    EXPECT_LT(loading.DifferenceOverMenu(before, 0, 0, 800, 500), 1.0);
+    screenWidth = kWidth;
+    screenHeight = kHeight;
     // The frozen picture was taken before the pointer was drawn: no square is left behind.
     EXPECT_LT(loading.DifferenceOverMenu(before, 690, 480, 740, 525), 1.0);
     EXPECT_GT(loading.DifferenceOverMenu(before, 703, 533, 717, 547), 40.0);
