@@ -286,6 +286,39 @@ TEST_F(RaceInfo, ACraftedCareerShowsARaceOfTheCareer)
     }
 }
 
+// A career file written by hand, read as the game reads it, then shown by the career screens: every
+// value that would reach past a table is refused on the way in or by the screen.
+TEST_F(CareerScreens, ACraftedCareerFileIsShownWithoutReachingPastItsTables)
+{
+    career.ownedCarModel = 40;
+    career.episode = -3;
+    career.raceInEpisode = 99;
+    career.playerNameLength = 50;
+    std::memset(career.playerName, 'W', kPlayerNameSize);
+    for (int i = 0; i < kRaceNumberCount; ++i) {
+        career.raceKinds[i] = 9;
+        career.raceResult[i] = -4;
+    }
+    SaveCareer();
+    MakeBuiltInCareer(career);
+    LoadCareer();
+    EXPECT_LT(career.ownedCarModel, kCarsForSale);
+
+    previewCar.model = career.ownedCarModel;
+    menuIndex = 40;
+    RunBlock(ScreenCarMarket, RunCarMarketScreen);
+    EXPECT_LT(menuIndex, kCarsForSale);
+    EXPECT_GE(menuIndex, 0);
+    RunBlock(ScreenGarage, RunGarageScreen);
+    EXPECT_NE(TextAt(RunBlock(ScreenRaceInfo, RunRaceInfoScreen), 650.0f, 400.0f), nullptr);
+    Type({'A', 8, 8});
+    EXPECT_GE(career.playerNameLength, 0);
+    EXPECT_LE(career.playerNameLength, kPlayerNameMaxLetters);
+    EXPECT_NE(std::memchr(career.playerName, 0, kPlayerNameSize), nullptr);
+    MakeBuiltInCareer(career);
+    SaveCareer();
+}
+
 TEST_F(CareerScreens, TheMarketShowsTheRatingsOfTheCarShownWithItsPackage)
 {
     const struct {
