@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "assets/route.h"
 #include "cardraw_gl.h"
 #include "render/lights.h"
 #include "sim/props.h"
@@ -189,6 +190,53 @@ TEST_F(CarDrawGl, GlowsShowByLevelAndOnlyAlongTheirLampAxis)
     };
     const double ratio = double(tail(0.5f)) / double(tail(1.0f));
     EXPECT_NEAR(ratio, 0.5, 0.08);
+}
+
+TEST_F(CarDrawGl, HeadlightGlowsSitOnTheirLampEntryAndItsMirror)
+{
+    // Model 4's layout, seen from ahead and a little to the side and above, so the two glows and the
+    // car's centre fall on different pixels.
+    LoadRacer(1, 4);
+    PlaceRacer(1, 0.0f, 0.0f, 0.0f);
+    SetLamps(raceCars[1], 1.0f, 0.0f, 0.0f);
+    TakeCarDrawSnapshot();
+    View(9.0f, 1.5f, 1.0f, 0.0f, 0.5f, 0.0f);
+    const float* lamp = carLightPositions[CarLampLayoutGroup(4)][0];
+    ASSERT_GT(std::fabs(lamp[2]), 0.2f) << "the headlight entry lies on the car's middle";
+    int lampX, lampY, mirrorX, mirrorY;
+    ASSERT_TRUE(Project(lamp[0], lamp[1], lamp[2], lampX, lampY));
+    ASSERT_TRUE(Project(lamp[0], lamp[1], -lamp[2], mirrorX, mirrorY));
+    effectCarMatrix = *raceCarMatrixDraws[1];
+    neV3 forward;
+    forward.Set(1, 0, 0);
+    DrawCarLights(forward, 1, 1);
+    const Pixels p = ReadView();
+
+    // The brightest pixel on each side of the line between the two lamps' screen points.
+    const int split = (lampX + mirrorX) / 2;
+    auto brightest = [&](int x0, int x1, int& bx, int& by) {
+        int best = -1;
+        for (int y = 0; y < kViewH; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int v = p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2];
+                if (v > best) {
+                    best = v;
+                    bx = x;
+                    by = y;
+                }
+            }
+        return best;
+    };
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    const bool lampLeft = lampX < mirrorX;
+    ASSERT_GT(brightest(0, split, ax, ay), 200);
+    ASSERT_GT(brightest(split, kViewW, bx, by), 200);
+    const int wantAx = lampLeft ? lampX : mirrorX, wantAy = lampLeft ? lampY : mirrorY;
+    const int wantBx = lampLeft ? mirrorX : lampX, wantBy = lampLeft ? mirrorY : lampY;
+    EXPECT_NEAR(ax, wantAx, 2);
+    EXPECT_NEAR(ay, wantAy, 2);
+    EXPECT_NEAR(bx, wantBx, 2);
+    EXPECT_NEAR(by, wantBy, 2);
 }
 
 TEST_F(CarDrawGl, PoliceCarsFlashRedAndBlueInTurnAndOtherModelsDoNot)

@@ -1,12 +1,14 @@
 // The game started as the shell starts it, with the renderer, for the GL tests that draw real frames:
-// a 1024 x 768 window under Xvfb with both GL contexts, the sound set (sound and music off), the
-// shipped key bindings, the built-in career and the worker's start-up load on the generated base/.
+// a 1024 x 768 window under Xvfb with both GL contexts, the car lamp table, the sound set (sound and
+// music off), the shipped key bindings, the built-in career and the worker's start-up load on the
+// generated base/.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "assets/route.h"
 #include "frontend/career.h"
 #include "frontend/screens.h"
 #include "platform/platform.h"
@@ -46,6 +48,7 @@ inline bool StartRendererGame(const char* title, int32_t samples, int32_t screen
         return false;
     }
     GameOwner() = title;
+    LoadCarLightPositions();   // the lamp table, as the start-up reads it before the audio
     if (!OpenAudioDevice()) {
         *error = "audio device";
         return false;
