@@ -303,6 +303,9 @@ void RenderRaceScene()
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // A texel of alpha 0 leaves the picture as it is: the alpha test passes it over unblended.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sceneTexture);
@@ -313,6 +316,7 @@ void RenderRaceScene()
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, postTextureB);
         DrawScreenQuad(static_cast<float>(glowTextureSize[0]), static_cast<float>(glowTextureSize[1]));
     }
+    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_TEXTURE_2D);
