@@ -220,6 +220,15 @@ void RenderRaceScene()
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
 
+    // The cars first: they stand nearest, so the depth test spares the road and buildings behind them.
+    UnitOneOffUnitZeroOn();
+    DrawRacerCars(0);
+    DrawTrafficCars(0);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+
     PrepareWorldLights();
     if (WorldLoaded()) {
         glUseProgram(roadBumpProgram);
@@ -240,8 +249,6 @@ void RenderRaceScene()
     glUseProgram(0);
 
     UnitOneOffUnitZeroOn();
-    DrawRacerCars(0);
-    DrawTrafficCars(0);
     DrawTyreMarks();
     DrawCarShadowsAndUnderglow();
     if (msaa) ResolveMsaaInto(sceneTexture, size);
