@@ -409,12 +409,14 @@ void DrawRectangleOverView(GLuint texture, int width, int height)
 
 void Composite(int width, int height)
 {
+    // The opaque layer copied in whole (it covers every texel), the transparent one blended over it;
+    // its texels of alpha 0 leave the copy as it is and are passed over by the alpha test.
+    CopyScreenTexture(sceneTexture, compositeTexture);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB,
                               compositeTexture, 0);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -425,10 +427,12 @@ void Composite(int width, int height)
     glColor4f(1, 1, 1, 1);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    DrawRectangleOverView(sceneTexture, width, height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
     DrawRectangleOverView(transparentTexture, width, height);
+    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
