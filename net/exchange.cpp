@@ -366,7 +366,8 @@ void HostSendRaceState(int32_t)
 
 void ClientReceiveRaceState(int32_t)
 {
-    netRaceStepping.store(true);
+    // Silence counts from the race start at the earliest.
+    if (!netRaceStepping.exchange(true)) netLastStateMs = SysMilliseconds();
     const int s = netSocket.load();
     if (s < 0) return;
     const NetStateLimits limits = ClientLimits();
