@@ -106,7 +106,6 @@ void DrawStartCountdown()
 
 void AdvanceStartCountdown(float frameStep)
 {
-    // Single-player timing: the game has no network role yet, so this machine always runs the clock.
     // A network client takes the timer from its host.
     if (frameStep < kMaxAdvanceStep && netRole.load() != NetRoleClient) racePhaseTimer.fetch_add(0.01f * frameStep);
     float now = racePhaseTimer.load();
