@@ -266,6 +266,57 @@ void MakeRenderTargets()
                                  GL_CLAMP_TO_EDGE);
 }
 
+// The status of the main framebuffer with a render target and its depth buffer attached; the
+// framebuffer is left without attachments and unbound.
+uint32_t TargetStatus(GLenum target, uint32_t texture, uint32_t depth)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, texture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    const uint32_t status = rendererHooks.framebufferStatus();
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return status;
+}
+
+// Every render target must take drawing, or the passes that draw into it would draw nothing. The
+// post targets are half-float where the driver can render into that and 8-bit RGBA elsewhere (a
+// coarser bloom, but a bloom); any other target that cannot be drawn into ends the start-up.
+bool CheckRenderTargets()
+{
+    const char* extensions = rendererHooks.extensionString();
+    const bool halfFloat = HasGlExtension(extensions, "GL_ARB_texture_float") &&
+                           HasGlExtension(extensions, "GL_ARB_half_float_pixel");
+    if (!halfFloat || TargetStatus(GL_TEXTURE_RECTANGLE_ARB, postTextureA, 0) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        const int pw = glowTextureSize[0], ph = glowTextureSize[1];
+        for (uint32_t* post : {&postTextureA, &postTextureB, &postDownsampleTexture}) {
+            DeleteTextureName(*post);
+            *post = MakeTargetTexture(GL_TEXTURE_RECTANGLE_ARB, pw, ph, GL_RGBA8, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE);
+        }
+    }
+    const struct {
+        GLenum target;
+        uint32_t texture, depth;
+    } targets[] = {
+        {GL_TEXTURE_RECTANGLE_ARB, postTextureA, 0},
+        {GL_TEXTURE_RECTANGLE_ARB, postTextureB, 0},
+        {GL_TEXTURE_RECTANGLE_ARB, postDownsampleTexture, 0},
+        {GL_TEXTURE_RECTANGLE_ARB, sceneTexture, sceneDepthBuffer},
+        {GL_TEXTURE_RECTANGLE_ARB, transparentTexture, sceneDepthBuffer},
+        {GL_TEXTURE_RECTANGLE_ARB, compositeTexture, sceneDepthBuffer},
+        {GL_TEXTURE_RECTANGLE_ARB, smokeTexture, sceneDepthBuffer},
+        {GL_TEXTURE_2D, reflectionTexture, reflectionDepthBuffer},
+    };
+    for (const auto& t : targets) {
+        if (TargetStatus(t.target, t.texture, t.depth) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            FailStartup("The graphics driver cannot draw into the game's render targets.", kExitFramebufferIncomplete);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 RendererHooks DefaultRendererHooks()
@@ -346,6 +397,8 @@ int32_t InitRenderer()
     currentScreen.store(ScreenNone);
     // 15, 16.
     MakeRenderTargets();
+    if (!CheckRenderTargets())
+        return 0;
     LoadParticleEffects();  // a missing or bad effect file leaves its emitter inert
 
     // 17-19. Without shaders the caller reports the failure.

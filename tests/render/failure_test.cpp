@@ -1,5 +1,6 @@
 // The renderer start-up's failures: shader sources that are missing, empty or wrong, missing
-// extensions and entry points, an unusable window framebuffer; and what the window's release
+// extensions and entry points, an unusable window framebuffer, render targets the driver cannot draw
+// into; and what the window's release
 // deletes after a full or a half-way start-up.
 #include <unistd.h>
 
@@ -207,6 +208,107 @@ TEST_F(RendererWindow, MissingDriverSupportEndsTheProcessOrFailsTheStartUpAsEach
     }
     forcedMissing = nullptr;
     forcedStatus = GL_FRAMEBUFFER_COMPLETE_EXT;
+}
+
+// A driver that cannot draw into some kind of render target, shown through the status hook: the
+// target attached to the bound framebuffer object is refused by its internal format or its name.
+GLint refusedFormat = 0;
+const uint32_t* refusedTarget = nullptr;
+
+GLint AttachedColour(GLint* format)
+{
+    GLint bound = 0, name = 0, type = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    if (bound == 0) return 0;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
+    if (type != GL_TEXTURE) return 0;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+    *format = 0;
+    for (GLenum target : {GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_2D}) {
+        glBindTexture(target, name);
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTERNAL_FORMAT, format);
+        glBindTexture(target, 0);
+        if (glGetError() == GL_NO_ERROR && *format != 0) break;
+    }
+    return name;
+}
+
+uint32_t StatusRefusingTargets()
+{
+    GLint format = 0;
+    const GLint name = AttachedColour(&format);
+    if (name != 0 && ((refusedFormat != 0 && format == refusedFormat) ||
+                      (refusedTarget && static_cast<uint32_t>(name) == *refusedTarget)))
+        return GL_FRAMEBUFFER_UNSUPPORTED_EXT;
+    return DefaultRendererHooks().framebufferStatus();
+}
+
+GLint PostFormat()
+{
+    GLint format = 0;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, postTextureA);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    return format;
+}
+
+TEST_F(RendererWindow, PostTargetsFallBackToEightBitsAndOtherTargetsThatCannotBeDrawnEndTheStartUp)
+{
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* missingExtension;
+        GLint refusedFormat;
+        const uint32_t* refusedTarget;
+        bool opens;
+        GLint postFormat;
+    } cases[] = {
+        {"half-float targets drawn", nullptr, 0, nullptr, true, GL_RGBA16F_ARB},
+        {"no float textures", "GL_ARB_texture_float", 0, nullptr, true, GL_RGBA8},
+        {"no half-float pixels", "GL_ARB_half_float_pixel", 0, nullptr, true, GL_RGBA8},
+        {"half-float targets refused", nullptr, GL_RGBA16F_ARB, nullptr, true, GL_RGBA8},
+        {"scene target refused", nullptr, 0, &sceneTexture, false, 0},
+        {"smoke target refused", nullptr, 0, &smokeTexture, false, 0},
+        {"reflection target refused", nullptr, 0, &reflectionTexture, false, 0},
+        {"every 8-bit target refused", nullptr, GL_RGBA8, nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SysTestReset();
+        const int modes[][2] = {{1024, 768}};
+        SysTestSetDisplayModes(modes, 1);
+        forcedMissing = c.missingExtension;
+        refusedFormat = c.refusedFormat;
+        refusedTarget = c.refusedTarget;
+        rendererHooks.extensionString = ExtensionsWithoutForced;
+        rendererHooks.framebufferStatus = StatusRefusingTargets;
+        int exitCode = 0;
+        bool opened = false;
+        try {
+            opened = Open();
+        } catch (const ProcessExit& exit) {
+            exitCode = exit.code;
+        }
+        if (c.opens) {
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(PostFormat(), c.postFormat);
+            EXPECT_EQ(SysTestMessageCount(), 0);
+        } else {
+            EXPECT_EQ(exitCode, 1);
+            ASSERT_EQ(SysTestMessageCount(), 1);
+            EXPECT_EQ(SysTestMessage(0).caption, "ERROR");
+            EXPECT_EQ(SysTestMessage(0).text, "The graphics driver cannot draw into the game's render targets.");
+        }
+        if (SysWindowExists()) CloseGameWindow();
+        SysShutdownVideo();
+        rendererHooks = DefaultRendererHooks();
+        rendererHooks.exitProcess = ThrowProcessExit;
+    }
+    forcedMissing = nullptr;
+    refusedFormat = 0;
+    refusedTarget = nullptr;
 }
 
 // The real exit: the process ends with status 255 (-1) right after the box.

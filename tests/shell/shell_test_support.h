@@ -42,4 +42,9 @@ inline void ResetShellState()
     screenFade = 0.0f;
     soundOn = 1;
     musicOn = 1;
+    // The sizes the start-up leaves before the window opens (the renderer's targets take them).
+    screenWidth = 1024;
+    screenHeight = 768;
+    glowTextureSize[0] = 256;
+    glowTextureSize[1] = 192;
 }
