@@ -86,12 +86,16 @@ bool RaceStartReady()
     }
 }
 
-// The screen the unloading screen goes to once the worker has unloaded the race.
+// The screen the unloading screen goes to once the worker has unloaded the race; always another one.
 int32_t ScreenAfterRace()
 {
     switch (career.raceKind) {
     case RaceKindPursuit:
-        if (raceCars[0].arrestMeter >= kArrestFull) return MenuScreenOfGameMode(career.gameMode);
+        if (raceCars[0].arrestMeter >= kArrestFull) {
+            // Back to the menus of the game mode; the hub for a mode without menus, so the visit ends.
+            const int32_t menu = MenuScreenOfGameMode(career.gameMode);
+            return menu >= 0 ? menu : ScreenGarage;
+        }
         return ScreenFinishTable;
     case RaceKindChase:
         if (career.gameMode != GameModePoliceChase) return ScreenGarage;
@@ -253,7 +257,7 @@ void RunRaceUnloadingScreen()
     if (loadPhase.load() == LoadPhaseRaceUnloaded) {
         loadPhase.store(LoadPhaseIdle);
         nextMenuIndex = 0;
-        if (const int32_t next = ScreenAfterRace(); next >= 0) requestedScreen.store(next);
+        requestedScreen.store(ScreenAfterRace());
         screenFade = -1.0f;
         clickLatch = 0;
     }

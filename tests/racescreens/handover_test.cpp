@@ -135,6 +135,8 @@ TEST_F(RaceScreensHandOver, AfterTheUnloadTheRaceKindArrestAndModeChooseTheScree
         {"pursuit, got away", RaceKindPursuit, GameModeQuickRace, 99.9f, ScreenFinishTable, 0},
         {"pursuit, arrested in the career", RaceKindPursuit, GameModeCareer, 100.0f, ScreenGarage, 0},
         {"pursuit, arrested in a quick race", RaceKindPursuit, GameModeQuickRace, 100.0f, ScreenQuickRace, 0},
+        {"pursuit, arrested in a mode without menus: the hub, so the visit ends", RaceKindPursuit, 7, 100.0f,
+         ScreenGarage, 0},
         {"chase in the career", RaceKindChase, GameModeCareer, 0.0f, ScreenGarage, 0},
         {"chase in the police-chase mode opens the newest episode", RaceKindChase, GameModePoliceChase, 0.0f,
          ScreenPoliceChase, 3},
