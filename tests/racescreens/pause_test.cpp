@@ -67,23 +67,50 @@ std::vector<float> ReadRectangle(uint32_t texture, int width, int height)
     return texels;
 }
 
-// What the pause pass should show over a menu box: the frozen picture with its glow added (as every
-// menu pass shows the last picture), then the glow again at alpha a; means of r, g, b in 0..255.
-std::array<double, 3> ExpectedOverBox(const std::vector<float>& picture, const std::vector<float>& glow, float a,
-                                      float x0, float y0, float x1, float y1)
+// The glow (256 x 192, linearly filtered, clamped at its edges) as the window pixel (x, y) samples it.
+std::array<float, 4> GlowAt(const std::vector<float>& glow, int x, int y)
+{
+    const float u = (x + 0.5f) * 256.0f / kWidth - 0.5f, v = (y + 0.5f) * 192.0f / kHeight - 0.5f;
+    const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+    const float fu = u - u0, fv = v - v0;
+    std::array<float, 4> out{};
+    for (int k = 0; k < 4; k++) {
+        const int tu = std::clamp(u0 + (k & 1), 0, 255), tv = std::clamp(v0 + (k >> 1), 0, 191);
+        const float w = ((k & 1) ? fu : 1.0f - fu) * ((k >> 1) ? fv : 1.0f - fv);
+        for (int c = 0; c < 4; c++) out[c] += w * glow[4 * (size_t(tv) * 256 + tu) + c];
+    }
+    return out;
+}
+
+// Means of r, g, b (0..255) over a menu box of what the pause pass should show: the picture under
+// the overlay with the glow over it at alpha a (times the glow's own alpha).
+std::array<double, 3> ExpectedOverBox(const Picture& under, const std::vector<float>& glow, float a, const float (&b)[4])
 {
     std::array<double, 3> sum{0, 0, 0};
     int n = 0;
-    for (int y = int(y0 * kHeight / 600.0f); y < int(y1 * kHeight / 600.0f); y++)
-        for (int x = int(x0 * kWidth / 800.0f); x < int(x1 * kWidth / 800.0f); x++, n++) {
-            const size_t p = 4 * (size_t(y) * kWidth + x);
-            const size_t g = 4 * (size_t(y * 192 / kHeight) * 256 + x * 256 / kWidth);
-            const float over = a * std::clamp(glow[g + 3], 0.0f, 1.0f);   // the colour's alpha times the glow's
-            for (int c = 0; c < 3; c++) {
-                const float glowC = std::clamp(glow[g + c], 0.0f, 1.0f);
-                const float under = std::clamp(picture[p + c] + glow[g + c], 0.0f, 1.0f);
-                sum[c] += 255.0 * (over * glowC + (1.0f - over) * under);
-            }
+    for (int y = int(b[1] * kHeight / 600.0f); y < int(b[3] * kHeight / 600.0f); y++)
+        for (int x = int(b[0] * kWidth / 800.0f); x < int(b[2] * kWidth / 800.0f); x++, n++) {
+            const std::array<float, 4> g = GlowAt(glow, x, y);
+            const float over = a * std::clamp(g[3], 0.0f, 1.0f);
+            for (int c = 0; c < 3; c++)
+                sum[c] += over * 255.0f * std::clamp(g[c], 0.0f, 1.0f) + (1.0f - over) * under.At(x, y)[c];
+        }
+    for (double& v : sum) v /= n;
+    return sum;
+}
+
+// The picture every menu pass shows under its screen when no garage is drawn: the last composite with
+// its glow added; means over a menu box.
+std::array<double, 3> CompositeOverBox(const std::vector<float>& composite, const std::vector<float>& glow,
+                                       const float (&b)[4])
+{
+    std::array<double, 3> sum{0, 0, 0};
+    int n = 0;
+    for (int y = int(b[1] * kHeight / 600.0f); y < int(b[3] * kHeight / 600.0f); y++)
+        for (int x = int(b[0] * kWidth / 800.0f); x < int(b[2] * kWidth / 800.0f); x++, n++) {
+            const std::array<float, 4> g = GlowAt(glow, x, y);
+            for (int c = 0; c < 3; c++)
+                sum[c] += 255.0f * std::clamp(composite[4 * (size_t(y) * kWidth + x) + c] + g[c], 0.0f, 1.0f);
         }
     for (double& v : sum) v /= n;
     return sum;
@@ -93,7 +120,7 @@ TEST_F(RaceScreensPause, TheFrozenRacePictureStaysUnderTheGlowThatFadesInWithThe
 {
     ASSERT_TRUE(StartRealRace(3));
     const Picture race = ReadFrame();
-    const std::vector<float> picture = ReadRectangle(compositeTexture, kWidth, kHeight);
+    const std::vector<float> composite = ReadRectangle(compositeTexture, kWidth, kHeight);
     const std::vector<float> glow = ReadRectangle(postTextureA, 256, 192);
 
     PressEscape();
@@ -103,23 +130,33 @@ TEST_F(RaceScreensPause, TheFrozenRacePictureStaysUnderTheGlowThatFadesInWithThe
     // Boxes clear of the drum's band (menu y 60 to 180), its title and the pointer.
     const float boxes[][4] = {{40, 200, 200, 300}, {600, 200, 780, 300}, {300, 380, 500, 560}, {40, 400, 200, 560},
                               {300, 5, 500, 50}};
-    struct Step {
-        float fade, alpha;
-    };
-    for (const Step s : {Step{0.0f, 0.0f}, Step{0.5f, 0.55f}, Step{1.0f, 0.55f}}) {
-        SCOPED_TRACE(s.fade);
-        screenFade = s.fade;
+
+    // At fade 0 the overlay is clear: the race's own picture shows, not the garage.
+    Pass(0);
+    const Picture clear = ReadFrame();
+    for (const auto& b : boxes) {
+        const auto shown = clear.MeanOverMenu(b[0], b[1], b[2], b[3]);
+        const auto expected = CompositeOverBox(composite, glow, b);
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(shown[c], expected[c], 6.0) << "box " << b[0] << "," << b[1];
+    }
+    // The glow over it reaches 55 per cent at fade 0.5 and stays there.
+    for (const float fade : {0.5f, 1.0f}) {
+        SCOPED_TRACE(fade);
+        screenFade = fade;
         Pass(0);
         const Picture pause = ReadFrame();
         for (const auto& b : boxes) {
             const auto shown = pause.MeanOverMenu(b[0], b[1], b[2], b[3]);
-            const auto expected = ExpectedOverBox(picture, glow, s.alpha, b[0], b[1], b[2], b[3]);
-            for (int c = 0; c < 3; c++)
-                EXPECT_NEAR(shown[c], expected[c], 3.0) << "box " << b[0] << "," << b[1] << " channel " << c;
+            const auto expected = ExpectedOverBox(clear, glow, 0.55f, b);
+            const auto unchanged = clear.MeanOverMenu(b[0], b[1], b[2], b[3]);
+            for (int c = 0; c < 3; c++) {
+                EXPECT_NEAR(shown[c], expected[c], 2.0) << "box " << b[0] << "," << b[1] << " channel " << c;
+                EXPECT_GT(std::abs(shown[c] - unchanged[c]), 4.0) << "box " << b[0] << "," << b[1] << " channel " << c;
+            }
         }
     }
     // Nothing drew over the race's picture: it is the one the race frame left.
-    EXPECT_EQ(ReadRectangle(compositeTexture, kWidth, kHeight), picture);
+    EXPECT_EQ(ReadRectangle(compositeTexture, kWidth, kHeight), composite);
     double lit = 0;
     for (const auto& b : boxes) lit += race.MeanOverMenu(b[0], b[1], b[2], b[3])[1];
     EXPECT_GT(lit, 20.0) << "the race picture is not black";
