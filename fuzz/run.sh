@@ -21,7 +21,7 @@ clang++ "${flags[@]}" fuzz/make_net_seeds.cpp net/codec.cpp -o "$out/make_net_se
 clang++ "${flags[@]}" $sanitize fuzz/fuzz_net.cpp net/codec.cpp -o "$out/fuzz_net"
 clang++ "${flags[@]}" $sanitize fuzz/fuzz_tga.cpp assets/texture.cpp fuzz/fuzz_support.cpp "${gl[@]}" -o "$out/fuzz_tga"
 clang++ "${flags[@]}" $sanitize fuzz/fuzz_bmp.cpp assets/texture.cpp fuzz/fuzz_support.cpp "${gl[@]}" -o "$out/fuzz_bmp"
-clang++ "${flags[@]}" $sanitize fuzz/fuzz_ms3d.cpp assets/model.cpp assets/texture.cpp shell/vecmath.cpp \
+clang++ "${flags[@]}" $sanitize fuzz/fuzz_ms3d.cpp assets/model.cpp assets/model_draw.cpp assets/texture.cpp shell/vecmath.cpp \
     fuzz/fuzz_support.cpp "${gl[@]}" -o "$out/fuzz_ms3d"
 
 rm -rf "$out/seeds" "$out/corpus"
