@@ -330,6 +330,8 @@ void DrawTransparentLayer()
     glPopMatrix();
     glUseProgram(0);
     SetUnitTexture(GL_TEXTURE1_ARB, false, 0);
+    // The glass left its texture on unit 2; the floor quads below take only their own texture.
+    SetUnitTexture(GL_TEXTURE2_ARB, false, 0);
     glColor4f(1, 1, 1, 1);
 
     // Haze in alpha, the car's shadow and the underglow on the floor.

@@ -1,7 +1,9 @@
 // Garage frames on the generated base/, read back from the composite.
 #include <cstdio>
+#include <vector>
 
 #include "assets/model.h"
+#include "assets/texture.h"
 #include "render/camera.h"
 #include "render/garage.h"
 #include "garage_fixture.h"
@@ -159,6 +161,53 @@ TEST(GarageFrame, UnderglowByModelAndNoneForThePolice)
     for (int y = 0; y < kHeight / 2; y += 2)
         for (int x = 0; x < kWidth; x += 2) blueGain += glowing.At(x, y)[2] - police.At(x, y)[2];
     EXPECT_GT(blueGain / (kWidth / 2 * kHeight / 4), 2.0);
+}
+
+// The floor quads take only their own texture: the showroom glass's texture on unit 2 (tex00, white
+// as generated) must not tint them. With tex00 made red, a blue underglow would otherwise vanish.
+TEST(GarageFrame, FloorQuadsAreNotTintedByTheGlassTexture)
+{
+    REQUIRE_GARAGE_GAME();
+    auto blueGain = [] {
+        const int model = previewCar.model;
+        previewCar.model = 15;
+        const Picture police = DrawGarageFrame(23.0f, 0.0f, 0.0f);
+        previewCar.model = 5;                   // blue
+        animationClock = 3.14159265f / 10.0f;   // at full alpha
+        const Picture glowing = DrawGarageFrame(23.0f, 0.0f, 0.0f);
+        previewCar.model = model;
+        animationClock = 0.0f;
+        double gain = 0;
+        for (int y = 0; y < kHeight / 2; y += 2)
+            for (int x = 0; x < kWidth; x += 2) gain += glowing.At(x, y)[2] - police.At(x, y)[2];
+        return gain / (kWidth / 2 * kHeight / 4);
+    };
+    const double white = blueGain();
+
+    GLint width = 0, height = 0, minFilter = 0;
+    glBindTexture(GL_TEXTURE_2D, bmpTextures[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    ASSERT_GT(width, 0);
+    std::vector<unsigned char> original(static_cast<size_t>(width) * height * 4), red(original.size());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, original.data());
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = red[i + 3] = 255;
+        red[i + 1] = red[i + 2] = 0;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    const double redGlass = blueGain();
+    glBindTexture(GL_TEXTURE_2D, bmpTextures[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, original.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+
+    // The glass in view keeps its own tint over part of the floor; through a tinted unit 2 the glow
+    // would be all but gone.
+    EXPECT_GT(white, 2.0);
+    EXPECT_GT(redGlass, 0.5 * white);
 }
 
 }  // namespace
