@@ -269,9 +269,7 @@ void RunFinishTableScreen()
 
     const float alpha = PanelAlpha();
     PushPanelTransform(250.0f);
-    glTranslatef(400.0f, 300.0f, 0.0f);
-    DrawShinePanel(1, 0.0f, 0.0f, alpha);
-    glTranslatef(-400.0f, -300.0f, 0.0f);
+    DrawCentredShinePanel(alpha);
     PrintTextFlat(552.0f, 453.0f, TextBlack, alpha, 1, 1.1f, false, TextAlignCentre, "Finish Table");
     switch (career.raceKind) {
     case RaceKindCircle:
