@@ -66,7 +66,7 @@ __attribute__((format(printf, 8, 9))) void AddText(HudBlock& block, float x, flo
 void AddGauge(HudBlock& block, float x, float y, float fraction)
 {
     if (block.gaugeCount >= kMaxHudGauges) return;
-    block.gauges[block.gaugeCount++] = {x, y, fraction};
+    block.gauges[block.gaugeCount++] = {x, y, fraction, block.textCount};
 }
 
 void AddLabel(HudBlock& block, float y, const char* label) { AddText(block, 45.0f, y, 1, 0.7f, TextGrey, TextAlignLeft, "%s", label); }
@@ -354,15 +354,18 @@ void DrawRecoveryNotice(float a)
         PrintText(400.0f, 390.0f, TextRed, alpha, 2, 0.85f, true, TextAlignCentre, "Recovery on track");
 }
 
+// Texts and gauges in the order they were added: a chase draws racer by racer, gauge, name, value.
 void DrawBlock(const HudBlock& block, float a)
 {
-    for (int g = 0; g < block.gaugeCount; g++) {
-        const HudGauge& gauge = block.gauges[g];
-        glTranslatef(gauge.x, gauge.y, 0.0f);
-        DrawBarGauge(gauge.fraction, a);
-        glTranslatef(-gauge.x, -gauge.y, 0.0f);
-    }
-    for (int i = 0; i < block.textCount; i++) {
+    int g = 0;
+    for (int i = 0; i <= block.textCount; i++) {
+        for (; g < block.gaugeCount && (block.gauges[g].beforeText <= i || i == block.textCount); g++) {
+            const HudGauge& gauge = block.gauges[g];
+            glTranslatef(gauge.x, gauge.y, 0.0f);
+            DrawBarGauge(gauge.fraction, a);
+            glTranslatef(-gauge.x, -gauge.y, 0.0f);
+        }
+        if (i == block.textCount) break;
         const HudText& t = block.texts[i];
         PrintText(t.x, t.y, t.colour, a, t.font, t.scale, true, t.align, "%s", t.text);
     }

@@ -29,6 +29,7 @@ struct HudText {
 struct HudGauge {
     float x, y;
     float fraction;
+    int32_t beforeText;   // drawn just before this text of the block (the texts added before it)
 };
 
 // The texts and gauges of the current race kind's block, from the cars' draw copies (by car index)

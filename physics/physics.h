@@ -96,7 +96,7 @@ struct neCollisionInfo {
   neGeometry* geometryB = nullptr;
   int32_t materialIdA = 0;
   int32_t materialIdB = 0;
-  neV3 bodyContactPointA;   // contact point in A's own frame (offset from its position, unrotated)
+  neV3 bodyContactPointA;   // contact point in A's own frame: offset from its position, rotated into its axes
   neV3 bodyContactPointB;   // contact point in B's own frame
   neV3 worldContactPointA;  // world point on A's surface
   neV3 worldContactPointB;  // world point on B's surface

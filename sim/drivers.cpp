@@ -181,8 +181,7 @@ void RaceCar::UpdateAi(float step)
         aiLookAheadIndex = WrapRouteIndex(std::max(aiLookAheadIndex, m));
     }
 
-    const bool reversing = aiReversing != 0;
-    if (reversing) {
+    if (aiReversing) {
         brakeLights = 0.0f;
         reverseLights = 1.0f;
         Vt = -10.0f;
@@ -195,6 +194,8 @@ void RaceCar::UpdateAi(float step)
             aiReverseTimer = 0.0f;
         }
     }
+    // The steps below see the flag as the reversing left it: the update that ends it already brakes.
+    const bool reversing = aiReversing != 0;
 
     if (v < Vt && !reversing) {
         bool changed = false;

@@ -237,12 +237,15 @@ void TrafficCar::Update(float step)
       reversing = 0;
       stuckTimer = 0.0f;
     }
-  } else if (s < cruise) {
-    // 11. Speed control.
-    driveForce = kDriveForce;
-  } else {
-    driveForce = std::fabs(phi) < 1.570796f ? -kDriveForce : kDriveForce;
-    if (s < 1.0f) driveForce *= std::sqrt(s);
+  }
+  // 11. Speed control, also in the update whose backing out has just ended.
+  if (!reversing) {
+    if (s < cruise) {
+      driveForce = kDriveForce;
+    } else {
+      driveForce = std::fabs(phi) < 1.570796f ? -kDriveForce : kDriveForce;
+      if (s < 1.0f) driveForce *= std::sqrt(s);
+    }
   }
 
   // 12. Steering.

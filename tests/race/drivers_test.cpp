@@ -84,14 +84,19 @@ TEST_F(ComputerDriverTest, ReversesOutAfterThreeSecondsStuckForOneAndAHalf)
     int reversing = 0;
     while (Rival().aiReversing && reversing < 1000) {
         Update(1, 0.0f);
+        reversing++;
         EXPECT_EQ(Rival().gear, -1);
         EXPECT_FLOAT_EQ(std::fabs(Rival().steerInput), kSteerLock);
+        if (!Rival().aiReversing) break;
         EXPECT_FLOAT_EQ(Rival().driveForce, -160.0f);
         EXPECT_EQ(Rival().reverseLights, 1.0f);
-        reversing++;
     }
     EXPECT_NEAR(reversing, 150, 2);
     EXPECT_EQ(Rival().aiReverseTimer, 0.0f);
+    // The update that ends the reversing already brakes (standing, the brake force is 0).
+    EXPECT_EQ(Rival().brakeLights, 1.0f);
+    EXPECT_EQ(Rival().reverseLights, 0.0f);
+    EXPECT_FLOAT_EQ(Rival().driveForce, 0.0f);
 }
 
 TEST_F(ComputerDriverTest, CloseCarAheadIsFollowed)

@@ -183,6 +183,14 @@ TEST_F(RaceKindRows, ChaseListsTheRacersWithTheirMeters)
     ASSERT_EQ(block.gaugeCount, 3);
     EXPECT_FLOAT_EQ(block.gauges[2].y, 425.0f);
     EXPECT_FLOAT_EQ(block.gauges[0].fraction, 1.0f);
+    // Drawn racer by racer: each gauge right before its racer's name, then the value.
+    const char* const names[3] = {"BlackJack", "Digger", "Micky"};
+    for (int i = 0; i < 3; i++) {
+        const int at = block.gauges[i].beforeText;
+        ASSERT_LT(at + 1, block.textCount);
+        EXPECT_STREQ(block.texts[at].text, names[i]);
+        EXPECT_FLOAT_EQ(block.texts[at + 1].x, 680.0f);
+    }
 }
 
 TEST_F(RaceKindRows, PlayerNameIsPrintedAsTextNeverAsAFormat)

@@ -156,7 +156,7 @@ TEST_F(Traffic, AStuckCarBacksOutForHalfItsWaitThenDrivesOn)
     ++reversed;
   }
   EXPECT_NEAR(reversed, 150, 2);  // 0.02 per unit from 3: a second and a half
-  car.Update(1.0f);
+  // The update in which the backing out ends already drives forward again.
   EXPECT_FLOAT_EQ(car.driveForce, 120.0f);
 }
 
