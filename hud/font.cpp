@@ -32,6 +32,7 @@ bool IsWordSpace(char c)
 
 // The value a width word stands for: its longest leading decimal number, held within the table's
 // range; 0 for no number or a value that is not finite.
+// Kept on purpose: widths held to 0..16, so a damaged width file cannot push the text off the screen.
 float WidthWordValue(const char* word, size_t length)
 {
     char buffer[kMaxWidthWord + 1];

@@ -198,6 +198,7 @@ float RadarHeading(float x, float y, float z)
     if (!(length > 0.0f)) return 0.0f;
     const neV3 axis = MakeV3(x / length, y / length, z / length);
     // The turn that brings the car's heading to the top of the radar: its heading measured back to +x.
+    // Kept on purpose: the opposite sign put a point ahead of the car at the bottom of the radar.
     return 57.3f * float(HeadingDeltaD(axis, MakeV3(1.0f, 0.0f, 0.0f)));
 }
 

@@ -112,6 +112,7 @@ void DrawCarShadowsAndUnderglow()
             glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
             // The glow's alpha blends into the colour only: the floor under it stays opaque, so the
             // sky does not show through under the car when the layers are composed.
+            // Kept on purpose: the plain alpha blend here let the sky show through under the car.
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             glBindTexture(GL_TEXTURE_2D, TableTexture(kUnderglowTexture));
             Send(GL_QUADS, UnderglowQuad(car.wheelDropDraw));
