@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the game when needed and starts it from its build folder, where base/ lies.
+# Builds the game and its data when needed (only what the game needs, no tests) and starts it from
+# its build folder, where base/ lies.
 source "$(dirname "$0")/setup.sh"
-vt_build "$VT_BUILD"
+cmake -S "$VT_ROOT" -B "$VT_BUILD" >/dev/null
+cmake --build "$VT_BUILD" -j "$VT_JOBS" --target vortaline base
 cd "$VT_BUILD"
 exec ./vortaline
