@@ -16,3 +16,21 @@ if(VT_E2E_X_SOURCES)
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS e2e-x ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
+
+# The quick-race journey on both threads is a test of its own, labelled "threads" so CI also runs it
+# under ThreadSanitizer.
+file(GLOB VT_E2E_THREAD_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/threads/*.cpp)
+if(VT_E2E_THREAD_SOURCES)
+  add_executable(test_e2e_threads ${VT_E2E_THREAD_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/inprocess.cpp)
+  target_include_directories(test_e2e_threads PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(test_e2e_threads PRIVATE vortaline_core vortaline_platform_test GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_e2e_threads PRIVATE VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET base)
+    add_dependencies(test_e2e_threads base)
+  endif()
+  gtest_discover_tests(test_e2e_threads
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS threads ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 1800)
+endif()

@@ -126,6 +126,7 @@ struct Runner {
     double journeyStartWall = 0.0;
     std::vector<double> menuFrameMs, raceFrameMs;
 
+    std::map<std::string, double> marks;
     std::string driveMode = "off";
     races::TestDriver driver;
     bool held[kKeyBindingCount] = {};
@@ -138,8 +139,14 @@ struct Runner {
                            loadPhase.load()};
         Trail& t = out->trail;
         if (t.empty() || t.back().current != e.current || t.back().requested != e.requested ||
-            t.back().phase != e.phase)
+            t.back().phase != e.phase) {
             t.push_back(e);
+            // Written as it grows, so a long run can be followed; rewritten whole at the end.
+            if (FILE* f = std::fopen((out->folder + "/trail.txt").c_str(), "a")) {
+                std::fputs(TrailText({e}).c_str(), f);
+                std::fclose(f);
+            }
+        }
     }
 
     void TimeFrame()
@@ -234,6 +241,8 @@ struct Runner {
         };
         switch (s.kind) {
         case StepKind::Press:
+            // Down for 3 frames, then up for 2, so the fixed keys see it released (the latch lets go)
+            // before the next step.
             if (phase == 0) {
                 PushKey(s.key->sdl, true);
                 waitUntil = frame + 3;
@@ -241,7 +250,12 @@ struct Runner {
                 return false;
             }
             if (frame < waitUntil) return false;
-            PushKey(s.key->sdl, false);
+            if (phase == 1) {
+                PushKey(s.key->sdl, false);
+                waitUntil = frame + 2;
+                phase = 2;
+                return false;
+            }
             return true;
         case StepKind::Hold:
             PushKey(s.key->sdl, true);
@@ -251,6 +265,7 @@ struct Runner {
             return true;
         case StepKind::Type: {
             if (frame < waitUntil) return false;
+            if (typed == s.value.size()) return true;   // the last release has had its frames
             const KeyName* key = KeyForChar(s.value[typed]);
             if (phase == 0) {
                 PushKey(key->sdl, true);
@@ -261,8 +276,9 @@ struct Runner {
             }
             PushKey(key->sdl, false);
             phase = 0;
-            waitUntil = frame + 1;
-            return ++typed == s.value.size();
+            waitUntil = frame + 2;
+            typed++;
+            return false;
         }
         case StepKind::Move:
         case StepKind::Click: {
@@ -284,7 +300,12 @@ struct Runner {
                 phase = 2;
                 return false;
             }
-            PushPointer(SDL_MOUSEBUTTONUP, x, y);
+            if (phase == 2) {
+                PushPointer(SDL_MOUSEBUTTONUP, x, y);
+                waitUntil = frame + 2;
+                phase = 3;
+                return false;
+            }
             return true;
         }
         case StepKind::WaitScreen:
@@ -303,9 +324,18 @@ struct Runner {
         case StepKind::Shot:
             TakeShot(s.value);
             return true;
+        case StepKind::WaitFinish:
+            return waitFor(currentScreen.load() == ScreenRace && raceOver.load(), "finish of the race");
         case StepKind::Expect: {
             std::string message;
-            if (!CheckExpect(s, &message)) Fail(s, message);
+            if (!CheckExpect(s, marks, &message)) Fail(s, message);
+            return true;
+        }
+        case StepKind::Mark: {
+            double number = 0.0;
+            std::string text, message;
+            if (!ReadField(s, &number, &text, &message)) Fail(s, message);
+            marks[MarkKey(s)] = number;
             return true;
         }
         case StepKind::Drive:

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "frontend/screens.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "sim/racecar.h"
 #include "sim/rules.h"
+#include "sim/simstep.h"
 
 namespace journey {
 
@@ -192,13 +195,18 @@ enum class StepKind {
     WaitFrames,  // a number of frames
     WaitRaceTimer,  // the race's phase timer (countdown, banners) reached a value in seconds
     WaitSplash,  // the splash timer reached a value in seconds (3 at start, loading from 9)
+    WaitFinish,  // the race is over (the finish banners run)
+    Mark,        // remembers a field's value for a later "expect ... change"
     Shot,        // a picture of the frame
     Expect,      // a career or settings field, in memory or in its file
     Drive,       // the race driver: "race" drives the route, "stand" brakes and stays, "off" lets go
     Close,       // closes the window (the game then shuts down)
 };
 
-enum class ExpectSource { Career, CareerFile, Settings, SettingsFile };
+enum class ExpectSource { Career, CareerFile, Settings, SettingsFile, Race };
+
+// Fields of the running race as the race frame has them (the player's car).
+inline constexpr const char* kRaceFields[] = {"countdown", "over", "speed", "place", "model"};
 
 struct Step {
     StepKind kind = StepKind::WaitFrames;
@@ -213,6 +221,7 @@ struct Step {
     ExpectSource source = ExpectSource::Career;
     const CareerField* careerField = nullptr;
     int settingsWord = -1;
+    int raceField = -1;     // index into kRaceFields
     int index = 0;          // array index of a career field
 };
 
@@ -232,7 +241,39 @@ inline std::string ScriptFolder()
     return std::string(VT_SOURCE_DIR) + "/tests/e2e/journeys";
 }
 
-inline bool ParseExpect(std::istringstream& in, Step& step, std::string* error)
+// A value to compare with: "7", ">5", "<=0.5", or "change -9600" against the marked value.
+struct Comparison {
+    bool change = false;
+    std::string op;   // "", "<", ">", "<=", ">="
+    std::string value;
+};
+
+inline Comparison ParseComparison(std::string text)
+{
+    Comparison c;
+    if (text.rfind("change ", 0) == 0) {
+        c.change = true;
+        text = text.substr(7);
+    }
+    for (const char* op : {"<=", ">=", "<", ">"})
+        if (text.rfind(op, 0) == 0) {
+            c.op = op;
+            text = text.substr(std::strlen(op));
+            break;
+        }
+    c.value = text;
+    return c;
+}
+
+inline bool IsNumber(const std::string& text)
+{
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == 0;
+}
+
+// Reads "SOURCE FIELD" of an expect or mark step.
+inline bool ParseField(std::istringstream& in, Step& step, std::string* error)
 {
     std::string source, field;
     in >> source >> field;
@@ -263,13 +304,35 @@ inline bool ParseExpect(std::istringstream& in, Step& step, std::string* error)
             *error = "unknown settings field \"" + field + "\"";
             return false;
         }
+    } else if (source == "race") {
+        step.source = ExpectSource::Race;
+        for (int k = 0; k < static_cast<int>(std::size(kRaceFields)); k++)
+            if (field == kRaceFields[k]) step.raceField = k;
+        if (step.raceField < 0) {
+            *error = "unknown race field \"" + field + "\"";
+            return false;
+        }
     } else {
-        *error = "expect needs career, career-file, settings or settings-file, not \"" + source + "\"";
+        *error = "a field of career, career-file, settings, settings-file or race, not \"" + source + "\"";
         return false;
     }
+    step.value = field;
+    return true;
+}
+
+inline bool ParseExpect(std::istringstream& in, Step& step, std::string* error)
+{
+    if (!ParseField(in, step, error)) return false;
+    step.value.clear();
     std::getline(in >> std::ws, step.value);
     if (step.value.empty()) {
         *error = "expect needs a value";
+        return false;
+    }
+    const Comparison c = ParseComparison(step.value);
+    const bool text = step.careerField && step.careerField->kind == FieldKind::Text;
+    if ((!text || c.change || !c.op.empty()) && !IsNumber(c.value)) {
+        *error = "expect needs a number, not \"" + c.value + "\"";
         return false;
     }
     return true;
@@ -354,6 +417,8 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
                 *error = "wait frames needs a count";
                 return false;
             }
+        } else if (what == "finish") {
+            step.kind = StepKind::WaitFinish;
         } else if (what == "race-timer" || what == "splash") {
             step.kind = what == "splash" ? StepKind::WaitSplash : StepKind::WaitRaceTimer;
             if (!(in >> step.seconds)) {
@@ -361,7 +426,7 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
                 return false;
             }
         } else {
-            *error = "wait screen, arrive, phase, frames, splash or race-timer, not \"" + what + "\"";
+            *error = "wait screen, arrive, phase, frames, splash, race-timer or finish, not \"" + what + "\"";
             return false;
         }
         return ParseLimit(in, step, error);
@@ -378,6 +443,10 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
     if (verb == "expect") {
         step.kind = StepKind::Expect;
         return ParseExpect(in, step, error);
+    }
+    if (verb == "mark") {
+        step.kind = StepKind::Mark;
+        return ParseField(in, step, error);
     }
     if (verb == "drive") {
         step.kind = StepKind::Drive;
@@ -470,10 +539,18 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// Checks an expect step; on a mismatch, *message says what was found.
-inline bool CheckExpect(const Step& step, std::string* message)
+// The key a mark is kept under: the field and its index, whatever its source.
+inline std::string MarkKey(const Step& step)
 {
-    std::string found;
+    if (step.careerField) return std::string(step.careerField->name) + "[" + std::to_string(step.index) + "]";
+    if (step.settingsWord >= 0) return "settings " + std::to_string(step.settingsWord);
+    return std::string("race ") + kRaceFields[step.raceField];
+}
+
+// The field's value now: a number, or the text of a text field. False (with *message) when its
+// file cannot be read.
+inline bool ReadField(const Step& step, double* number, std::string* text, std::string* message)
+{
     if (step.careerField) {
         CareerRecord record;
         if (step.source == ExpectSource::Career) {
@@ -489,20 +566,19 @@ inline bool CheckExpect(const Step& step, std::string* message)
         const CareerField& f = *step.careerField;
         const auto* base = reinterpret_cast<const uint8_t*>(&record) + f.offset;
         if (f.kind == FieldKind::Text) {
-            found.assign(reinterpret_cast<const char*>(base), strnlen(reinterpret_cast<const char*>(base), 9));
-            if (found == step.value) return true;
+            text->assign(reinterpret_cast<const char*>(base), strnlen(reinterpret_cast<const char*>(base), 9));
         } else if (f.kind == FieldKind::Float) {
             float v;
             std::memcpy(&v, base + 4 * step.index, 4);
-            found = std::to_string(v);
-            if (std::fabs(v - std::strtof(step.value.c_str(), nullptr)) < 0.01f) return true;
+            *number = v;
         } else {
             int32_t v;
             std::memcpy(&v, base + 4 * step.index, 4);
-            found = std::to_string(v);
-            if (v == std::atoi(step.value.c_str())) return true;
+            *number = v;
         }
-    } else {
+        return true;
+    }
+    if (step.settingsWord >= 0) {
         int32_t v = 0;
         if (step.source == ExpectSource::Settings) {
             v = SettingsWordInMemory(step.settingsWord);
@@ -514,10 +590,49 @@ inline bool CheckExpect(const Step& step, std::string* message)
             }
             std::memcpy(&v, bytes.data() + 4 * step.settingsWord, 4);
         }
-        found = std::to_string(v);
-        if (v == std::strtol(step.value.c_str(), nullptr, 0)) return true;
+        *number = v;
+        return true;
     }
-    *message = "found " + found;
+    switch (step.raceField) {
+    case 0: *number = raceCountdown.load(); break;
+    case 1: *number = raceOver.load(); break;
+    case 2: *number = raceStatusDraw[0].speed; break;
+    case 3: *number = raceStatusDraw[0].place; break;
+    default: *number = raceCars[0].model; break;
+    }
+    return true;
+}
+
+// Checks an expect step against the field now (and the marks taken before); on a mismatch,
+// *message says what was found.
+inline bool CheckExpect(const Step& step, const std::map<std::string, double>& marks, std::string* message)
+{
+    double number = 0.0;
+    std::string text;
+    if (!ReadField(step, &number, &text, message)) return false;
+    const Comparison c = ParseComparison(step.value);
+    if (step.careerField && step.careerField->kind == FieldKind::Text) {
+        if (text == c.value) return true;
+        *message = "found \"" + text + "\"";
+        return false;
+    }
+    double found = number;
+    if (c.change) {
+        const auto it = marks.find(MarkKey(step));
+        if (it == marks.end()) {
+            *message = "no mark of " + MarkKey(step) + " before";
+            return false;
+        }
+        found = number - it->second;
+    }
+    const double want = std::strtod(c.value.c_str(), nullptr);
+    const bool ok = c.op == "<"    ? found < want
+                    : c.op == ">"  ? found > want
+                    : c.op == "<=" ? found <= want
+                    : c.op == ">=" ? found >= want
+                                   : std::fabs(found - want) < 0.01;
+    if (ok) return true;
+    *message = (c.change ? "changed by " : "found ") + std::to_string(found);
     return false;
 }
 

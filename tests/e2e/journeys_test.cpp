@@ -2,8 +2,16 @@
 // checked by its screen trail, the files it leaves and probes of its pictures.
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
+#include <filesystem>
+
 #include "inprocess.h"
+#include "run_folder.h"
 #include "picture_probes.h"
+#include "shell/sound.h"
+#include "sim/racecar.h"
+#include "wave_file.h"
 
 namespace journey {
 namespace {
@@ -56,6 +64,244 @@ TEST(Journey, QuitAskedTwiceEndsOnlyOnYesWithTheFilesWhole)
     EXPECT_EQ(SysTestMessageCount(), 0);
     EXPECT_EQ(SysTestShellOpenCount(), 1);
     ExpectQuitBanner(o.Shot("quit"));
+}
+
+
+// A career that goes straight to the career menu (no name asked).
+void NoNameAsked()
+{
+    career.askName = 0;
+}
+
+TEST(Journey, NewCareerFirstRaceAndCarMarketInOneCareer)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "02_03_04_10_career";
+    options.journeys = {"02_new_career", "03_first_race", "04_car_market", "back_to_menu", "10_quit"};
+    options.adjustFixtures = NoNameAsked;
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ScreensText(o.Screens()),
+              ScreensText({ScreenNone, ScreenMainMenu, ScreenCareer, ScreenNewCareer, ScreenNameEntry, ScreenGarage,
+                           ScreenRaceInfo, ScreenRaceLoading, ScreenRace, ScreenRaceUnloading, ScreenFinishTable,
+                           ScreenGarage, ScreenCarMarket, ScreenGarage, ScreenMainMenu, ScreenQuit, ScreenMainMenu,
+                           ScreenQuit}));
+
+    // The first race's record: a start, a place, a best lap; the name and the bought car kept.
+    const std::vector<uint8_t> bytes = UserFile(o.folder, "career.inf");
+    ASSERT_EQ(bytes.size(), sizeof(CareerRecord));
+    CareerRecord saved;
+    std::memcpy(&saved, bytes.data(), sizeof saved);
+    EXPECT_EQ(saved.raceStarts[0], 1);
+    EXPECT_GE(saved.raceResult[0], 1);
+    EXPECT_LE(saved.raceResult[0], 4);
+    EXPECT_GT(saved.raceBestMinutes[0] * 6000 + saved.raceBestSeconds[0] * 100 + saved.raceBestHundredths[0], 1000);
+    EXPECT_STREQ(saved.playerName, "Annett");
+    EXPECT_EQ(saved.ownedCarModel, 1);
+    EXPECT_EQ(SysTestMessageCount(), 0);
+    EXPECT_EQ(SysTestShellOpenCount(), 1);
+
+    ExpectNameCards(o.Shot("name-entry"));
+    ExpectGarageHub(o.Shot("hub"));
+    ExpectRaceInfo(o.Shot("race-info"));
+    ExpectCountdownThree(o.Shot("countdown"));
+    ExpectRaceHud(o.Shot("race-hud"));
+    ExpectDrawn(o.Shot("banners"), "finish banners");
+    ExpectResultsTable(o.Shot("results"));
+    ExpectCarMarket(o.Shot("market"));
+    ExpectGarageHub(o.Shot("hub-bought"));
+}
+
+// True while any looping source of the sound set (the race's engines and ambience) plays.
+bool AnyLoopPlaying()
+{
+    for (const SoundSetEntry& e : soundSetTable)
+        if (e.loop && e.sound->IsPlaying()) return true;
+    return false;
+}
+
+TEST(Journey, QuickRacePausedContinuedRestartedAndExited)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "05_quick_race";
+    options.journeys = {"05_quick_race", "quit_from_menu"};
+    // The race sources on the pause screen (after its fade) and in the race after "Continue".
+    int pauseFrames = 0, pausedPlaying = 0, raceFramesAfterPause = 0, racePlaying = 0;
+    int pauses = 0;
+    int32_t last = ScreenNone;
+    options.onFrame = [&](int) {
+        const int32_t now = currentScreen.load();
+        if (now == ScreenPause && last != ScreenPause) pauses++;
+        // Only while the pause is settled: "Continue" resumes the sources in the pass that selects it.
+        if (now == ScreenPause && requestedScreen.load() == ScreenPause && screenFade >= 1.0f) {
+            pauseFrames++;
+            pausedPlaying += AnyLoopPlaying() ? 1 : 0;
+        }
+        if (now == ScreenRace && pauses == 1 && ++raceFramesAfterPause > 20) racePlaying += AnyLoopPlaying() ? 1 : 0;
+        last = now;
+    };
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_EQ(ScreensText(o.Screens()),
+              ScreensText({ScreenNone, ScreenMainMenu, ScreenQuickRace, ScreenRaceLoading, ScreenRace, ScreenPause,
+                           ScreenRace, ScreenPause, ScreenRestartRace, ScreenRace, ScreenPause, ScreenExitRace,
+                           ScreenQuickRace, ScreenMainMenu, ScreenQuit}));
+    EXPECT_GT(pauseFrames, 0);
+    EXPECT_EQ(pausedPlaying, 0) << "race sources played on the pause screen";
+    EXPECT_GT(racePlaying, 0) << "no race source played after \"Continue\"";
+    ExpectPauseOverlay(o.Shot("pause"));
+}
+
+TEST(Journey, PoliceChaseStartsInThePoliceCar)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "06_police_chase";
+    options.journeys = {"06_police_chase", "quit_from_menu"};
+    int raceFrames = 0, policeCar = 0;
+    options.onFrame = [&](int) {
+        if (currentScreen.load() != ScreenRace) return;
+        raceFrames++;
+        policeCar += raceCars[0].model == career.chaseCarModel &&
+                     (career.chaseCarModel == 15 || career.chaseCarModel == 16) ? 1 : 0;
+    };
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_EQ(ScreensText(o.Screens()),
+              ScreensText({ScreenNone, ScreenMainMenu, ScreenPoliceChase, ScreenRaceLoading, ScreenRace, ScreenPause,
+                           ScreenExitRace, ScreenPoliceChase, ScreenMainMenu, ScreenQuit}));
+    EXPECT_GT(raceFrames, 0);
+    EXPECT_EQ(policeCar, raceFrames) << "car 0 is not the chase's police car";
+    ExpectPoliceGarage(o.Shot("police-garage"));
+    ExpectDrawn(o.Shot("chase-gauges"), "police chase race");
+}
+
+TEST(Journey, PursuitArrestCountsTheStartAndTakesTheRating)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "07_pursuit_arrest";
+    options.journeys = {"07_pursuit_arrest", "quit_from_menu"};
+    options.adjustFixtures = [] {
+        career.askName = 0;
+        career.rating = 150.0f;   // the arrest takes 200, held at 0
+    };
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_EQ(ScreensText(o.Screens()),
+              ScreensText({ScreenNone, ScreenMainMenu, ScreenCareer, ScreenGarage, ScreenRaceInfo, ScreenRaceLoading,
+                           ScreenRace, ScreenRaceUnloading, ScreenGarage, ScreenMainMenu, ScreenQuit}));
+    ExpectRaceInterrupted(o.Shot("arrested"));
+}
+
+int32_t SettingsWord(const Outcome& o, int word)
+{
+    const std::vector<uint8_t> bytes = UserFile(o.folder, "menu.inf");
+    int32_t v = -1;
+    if (bytes.size() == 92u) std::memcpy(&v, bytes.data() + 4 * word, 4);
+    return v;
+}
+
+TEST(Journey, OptionsAreSavedAndTheMusicStopsAtOnce)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "08_options";
+    options.journeys = {"08_options", "quit_from_menu"};
+    int musicOffFrames = 0, musicPlayingWhenOff = 0, musicPlayingBefore = 0;
+    options.onFrame = [&](int) {
+        if (startupLoading.load()) return;
+        if (musicOn) {
+            musicPlayingBefore += musicSource.IsPlaying() ? 1 : 0;
+        } else if (++musicOffFrames > 2) {
+            musicPlayingWhenOff += musicSource.IsPlaying() ? 1 : 0;
+        }
+    };
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_EQ(ScreensText(o.Screens()),
+              ScreensText({ScreenNone, ScreenMainMenu, ScreenOptions, ScreenGraphics, ScreenOptions, ScreenSound,
+                           ScreenOptions, ScreenMainMenu, ScreenQuit}));
+    EXPECT_EQ(SettingsWord(o, 12), 4) << "anti-aliasing: 0 is followed by 4";
+    EXPECT_EQ(SettingsWord(o, 7), 2) << "traffic: one step up from 1";
+    EXPECT_EQ(SettingsWord(o, 4), 0) << "music";
+    EXPECT_GT(musicPlayingBefore, 0);
+    EXPECT_GT(musicOffFrames, 0);
+    EXPECT_EQ(musicPlayingWhenOff, 0) << "the music played on after it was switched off";
+    ExpectRestartNotice(o.Shot("restart-notice"), o.Shot("restart-notice-2"));
+}
+
+TEST(Journey, KeyRebindingIsSavedAndDrivesTheRace)
+{
+    SKIP_UNLESS_RUNNABLE();
+    RunOptions options;
+    options.folder = "09_key_rebinding";
+    options.journeys = {"09_key_rebinding", "09b_race_on_new_key", "quit_from_menu"};
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+    EXPECT_TRUE(HoldsInOrder(o.Screens(), {ScreenMainMenu, ScreenOptions, ScreenControls, ScreenOptions,
+                                           ScreenMainMenu, ScreenQuickRace, ScreenRace, ScreenQuickRace,
+                                           ScreenMainMenu, ScreenQuit}))
+        << ScreensText(o.Screens());
+    EXPECT_EQ(SettingsWord(o, 15), 0x57);
+    ExpectPressOnTheRow(o.Shot("press-key"));
+}
+
+// The seconds of wall time from the run's start at which the trail first shows `screen` current (at
+// or after entry from), and at which the request then first leaves it; -1 when not found.
+std::pair<double, double> ScreenStretch(const Trail& trail, int32_t screen, int* from)
+{
+    const int arrive = FindArrival(trail, screen, *from);
+    if (arrive < 0) return {-1.0, -1.0};
+    for (int i = arrive; i < static_cast<int>(trail.size()); i++)
+        if (trail[i].requested != screen || trail[i].current != screen) {
+            *from = i;
+            return {trail[arrive].wallSeconds, trail[i].wallSeconds};
+        }
+    return {-1.0, -1.0};
+}
+
+TEST(Journey, QuickRaceOnTheWaveBackendIsLoudInTheRaceAndNearSilentOnPause)
+{
+    SKIP_UNLESS_RUNNABLE();
+    // OpenAL Soft reads its backend and configuration when the game opens the device.
+    const std::string wave = BuildPath("e2e/05_quick_race_wave.wav");
+    const std::string conf = BuildPath("e2e/05_quick_race_wave.conf");
+    std::filesystem::create_directories(BuildPath("e2e"));
+    std::filesystem::remove(wave);
+    FILE* f = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "[wave]\nfile = %s\n", wave.c_str());
+    std::fclose(f);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+
+    RunOptions options;
+    options.folder = "05_quick_race_wave";
+    options.journeys = {"05_quick_race", "quit_from_menu"};
+    const Outcome o = Play(options);
+    ASSERT_TRUE(o.passed) << o.failure;
+
+    Wave w;
+    std::string error;
+    ASSERT_TRUE(ReadWave(wave, &w, &error)) << error;
+    // The device opens at once after the start: wall time and the file's time run together.
+    int from = 0;
+    const auto [pauseStart, pauseEnd] = ScreenStretch(o.trail, ScreenPause, &from);
+    const auto [raceStart, raceEnd] = ScreenStretch(o.trail, ScreenRace, &from);
+    ASSERT_GT(pauseStart, 0.0);
+    ASSERT_GT(raceStart, 0.0);
+    ASSERT_LT(raceEnd, w.Seconds()) << "the file is shorter than the run";
+    // The pause after its arrival sounds, before the select sounds of "Continue"; the race after "Continue".
+    const double paused = w.Rms(pauseStart + 1.5, pauseEnd - 0.2);
+    const double racing = w.Rms(raceStart + 1.0, raceEnd - 0.3);
+    std::printf("wave: race %.4f rms (%.1f..%.1f s), pause %.4f rms (%.1f..%.1f s)\n", racing, raceStart, raceEnd,
+                paused, pauseStart, pauseEnd);
+    EXPECT_GT(racing, 0.01) << "the race is not loud";
+    EXPECT_LT(paused, racing / 20.0) << "the pause screen is not near silent";
 }
 
 }  // namespace

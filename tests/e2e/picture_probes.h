@@ -37,10 +37,11 @@ inline void ExpectFilesWhole(const std::string& runFolder)
     EXPECT_EQ(UserFile(runFolder, "career.inf").size(), static_cast<size_t>(kCareerFileSize));
 }
 
-// The button frame's colour is its own: a teal whose green leads red by far and blue by a little.
+// The button frame's colour is its own: a teal whose green leads red by far and blue not at all,
+// also where a screen's panel darkens it.
 inline bool IsFrameTeal(int r, int g, int b)
 {
-    return g > 90 && g > r + 50 && b > g / 2 && b < g + 5;
+    return g > 40 && g > r + 28 && b > g / 2 && b < g + 10;
 }
 
 // The pointer is pure magenta.
@@ -108,6 +109,126 @@ inline void ExpectMainMenu(const Picture& p)
 {
     ExpectDrawn(p, "main menu");
     ExpectButtons(p, {{155, 82}, {305, 82}}, "main menu");
+}
+
+inline bool IsWarningYellow(int r, int g, int b)
+{
+    return r > 200 && g > 150 && g < 235 && b < 90;
+}
+
+inline bool IsCountdownRed(int r, int g, int b)
+{
+    return r > 170 && g < 90 && b < 90;
+}
+
+inline bool IsCardGold(int r, int g, int b)
+{
+    return r > 140 && g > 100 && g < r && b < 70;
+}
+
+// Pixels of a box of menu space (y up) for which pred holds.
+template <class Pred>
+int MenuPixels(const Picture& p, float x0, float y0, float x1, float y1, Pred pred)
+{
+    return p.Count(WindowX(x0), WindowY(600 - y1), WindowX(x1), WindowY(600 - y0), pred);
+}
+
+inline void ExpectNameCards(const Picture& p)
+{
+    ExpectDrawn(p, "name entry");
+    ExpectButtons(p, {{460, 233}}, "name entry");
+    EXPECT_GT(MenuPixels(p, 330, 200, 550, 420, IsCardGold), 2000) << "name entry: no rating card";
+    EXPECT_GT(MenuPixels(p, 265, 57, 301, 93, IsWarningYellow), 50) << "name entry: no warning sign";
+}
+
+inline void ExpectGarageHub(const Picture& p)
+{
+    ExpectDrawn(p, "hub");
+    ExpectButtons(p, {{150, 23}, {468, 23}, {618, 23}}, "hub");
+}
+
+inline void ExpectRaceInfo(const Picture& p)
+{
+    ExpectDrawn(p, "race information");
+    ExpectButtons(p, {{185, 140}, {560, 140}}, "race information");
+}
+
+inline bool IsDialOrange(int r, int g, int b)
+{
+    return r > 200 && g > 90 && g < 170 && b < 80;
+}
+
+// The race picture: its rev counter's orange ring at the lower right.
+inline void ExpectRaceHud(const Picture& p)
+{
+    ExpectDrawn(p, "race");
+    EXPECT_GT(MenuPixels(p, 580, 0, 780, 200, IsDialOrange), 500) << "race: no rev counter";
+}
+
+// The countdown's red "3" above the player's car, in the race picture.
+inline void ExpectCountdownThree(const Picture& p)
+{
+    ExpectRaceHud(p);
+    EXPECT_GT(MenuPixels(p, 370, 330, 430, 400, IsCountdownRed), 400) << "countdown: no red digit";
+}
+
+inline void ExpectResultsTable(const Picture& p)
+{
+    ExpectDrawn(p, "results table");
+    ExpectButtons(p, {{560, 140}}, "results table");
+}
+
+inline void ExpectCarMarket(const Picture& p)
+{
+    ExpectDrawn(p, "car market");
+    ExpectButtons(p, {{155, 82}, {305, 82}}, "car market");
+}
+
+inline void ExpectPoliceGarage(const Picture& p)
+{
+    ExpectDrawn(p, "police chase");
+    ExpectButtons(p, {{150, 23}, {618, 23}}, "police chase");
+    EXPECT_GT(MenuPixels(p, 107, 497, 143, 533, IsWarningYellow), 50) << "police chase: no warning sign";
+}
+
+inline bool IsBandCyan(int r, int g, int b)
+{
+    return r < 90 && g > 140 && b > 200;
+}
+
+// The pause screen: its drum band's cyan edges across the race picture, which shows none there.
+inline void ExpectPauseOverlay(const Picture& p)
+{
+    ExpectDrawn(p, "pause");
+    EXPECT_GT(MenuPixels(p, 220, 50, 560, 190, IsBandCyan), 2000) << "pause: no drum band";
+}
+
+inline bool IsBannerGreen(int r, int g, int b)
+{
+    return r < 80 && g > 150 && b < 80;
+}
+
+// The arrest's banners: "Race interrupted!" over the green "You arrested!".
+inline void ExpectRaceInterrupted(const Picture& p)
+{
+    ExpectDrawn(p, "arrest");
+    EXPECT_GT(MenuPixels(p, 225, 462, 435, 492, IsBannerGreen), 50) << "arrest: no green banner";
+}
+
+inline void ExpectRestartNotice(const Picture& first, const Picture& second)
+{
+    ExpectDrawn(first, "graphics");
+    ExpectButtons(first, {{185, 140}, {560, 140}}, "graphics");
+    // The notice pulses; of two pictures half a pulse apart one shows the sign strongly.
+    const int sign = std::max(MenuPixels(first, 72, 32, 108, 68, IsWarningYellow),
+                              MenuPixels(second, 72, 32, 108, 68, IsWarningYellow));
+    EXPECT_GT(sign, 100) << "graphics: no restart notice";
+}
+
+inline void ExpectPressOnTheRow(const Picture& p)
+{
+    ExpectDrawn(p, "controls");
+    ExpectButtons(p, {{185, 140}, {560, 140}}, "controls");
 }
 
 inline void ExpectQuitBanner(const Picture& p)

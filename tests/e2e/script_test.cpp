@@ -24,6 +24,8 @@ TEST(JourneyScript, AnUnknownNameFailsAtLoadWithItsLine)
         {"expect career raceStarts[30] 1", "index out of range"},
         {"expect settings traffic 1", "unknown settings field \"traffic\""},
         {"expect career money", "expect needs a value"},
+        {"expect career money lots", "expect needs a number, not \"lots\""},
+        {"mark race fuel", "unknown race field \"fuel\""},
         {"wait phase 7", "unknown load phase 7"},
         {"wait screen MainMenu within 10", "a wait ends with \"limit FRAMES\""},
         {"click 800 10", "menu point"},
