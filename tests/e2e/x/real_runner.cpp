@@ -1,0 +1,526 @@
+// The real-program runner: a driver thread plays the steps through xdotool and xwd while GameMain()
+// runs on the test's thread (or the shipped program in a child process); a sampling thread reads the
+// hand-over atomics every millisecond.
+#include "real_runner.h"
+
+#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "../picture_probes.h"
+#include "../run_folder.h"
+#include "shell/shell.h"
+#include "support/png_writer.h"
+#include "xwd.h"
+
+extern char** environ;
+
+namespace journey {
+
+namespace fs = std::filesystem;
+
+const Picture& RealOutcome::Shot(const std::string& name) const
+{
+    static const Picture none;
+    const auto it = shots.find(name);
+    return it == shots.end() ? none : it->second;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMenuFrameLimit = 0.1;          // longer menu frames give dt100 0: every fade stops
+constexpr double kRaceStepLimit = 1.0 / 17.0;    // longer race steps are capped and run nothing
+constexpr double kSlowFor = 2.0;                 // seconds over a limit before the run stops
+
+// Runs a program with its arguments, waits for it; its exit status, or -1. Output is kept in *out.
+int RunTool(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Real {
+    RealOptions options;
+    RealOutcome* out = nullptr;
+    std::vector<Step> steps;
+    std::vector<size_t> journeyStart;
+    Clock::time_point start;
+
+    // Written by the sampler, read by the driver.
+    std::atomic<int> frames{0};
+    std::atomic<bool> slow{false};
+    std::atomic<bool> gameEnded{false};
+    std::atomic<bool> stopSampling{false};
+    std::mutex sampleMutex;   // guards the trail, the frame times and the slow message
+    std::vector<double> menuFrameMs, raceFrameMs;
+
+    bool failed = false;
+    std::string windowId;
+    std::map<std::string, double> marks;
+
+    double Wall() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+    // ---- The passive sampler (in-process game only) ----
+    void Sample()
+    {
+        uint32_t lastClock = frameClockLast.load();
+        double overSince = -1.0;
+        bool overInRace = false;
+        double loadingArrival = -1.0;
+        std::vector<double> recent;   // frame seconds while over the limit
+        while (!stopSampling.load()) {
+            const int32_t cur = currentScreen.load(), req = requestedScreen.load(), phase = loadPhase.load();
+            const uint32_t clock = frameClockLast.load();
+            const double now = Wall();
+            {
+                std::lock_guard lock(sampleMutex);
+                Trail& t = out->trail;
+                if (cur == ScreenRaceLoading && (t.empty() || t.back().current != ScreenRaceLoading)) loadingArrival = now;
+                if (clock != lastClock) {
+                    lastClock = clock;
+                    frames.fetch_add(1);
+                    if (cur == ScreenRace && loadingArrival >= 0.0) {
+                        out->raceStartSeconds.push_back(now - loadingArrival);
+                        loadingArrival = -1.0;
+                    }
+                    const double seconds = frameSeconds.load();
+                    const bool race = cur == ScreenRace;
+                    const bool counted =
+                        !startupLoading.load() && phase == LoadPhaseIdle && cur == req && cur != ScreenNone;
+                    if (counted) (race ? raceFrameMs : menuFrameMs).push_back(1000.0 * seconds);
+                    const double limit = race ? kRaceStepLimit : kMenuFrameLimit;
+                    if (counted && seconds > limit) {
+                        if (overSince < 0.0 || overInRace != race) {
+                            overSince = now;
+                            overInRace = race;
+                            recent.clear();
+                        }
+                        recent.push_back(seconds);
+                    } else {
+                        overSince = -1.0;
+                    }
+                    if (overSince >= 0.0 && now - overSince >= kSlowFor && !slow.load() && out->slowMessage.empty()) {
+                        char message[300];
+                        std::snprintf(message, sizeof message,
+                                      "%s frames took %.0f ms (median of %zu frames over %.1f s), over the limit of "
+                                      "%.0f ms: %s",
+                                      race ? "race" : "menu", 1000.0 * Median(recent), recent.size(), now - overSince,
+                                      1000.0 * limit,
+                                      race ? "steps above 1/17 s are capped and run nothing"
+                                           : "frames above 0.1 s give dt100 0 and freeze every fade");
+                        out->slowMessage = message;
+                        // VT_E2E_SLOW_OK=1 (by hand, on a loaded machine) reports it and plays on.
+                        const char* slowOk = std::getenv("VT_E2E_SLOW_OK");
+                        slow = !(slowOk && slowOk[0] == '1');
+                    }
+                }
+                if (t.empty() || t.back().current != cur || t.back().requested != req || t.back().phase != phase)
+                    t.push_back(TrailEntry{frames.load(), clock, now, cur, req, phase});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // ---- The driver ----
+    bool Stopped() const { return slow.load() || gameEnded.load(); }
+
+    void Fail(const Step& s, const std::string& why)
+    {
+        if (failed) return;
+        failed = true;
+        TakeShot("failure");
+        std::string trail;
+        {
+            std::lock_guard lock(sampleMutex);
+            trail = TrailText(out->trail);
+        }
+        out->failure = JourneyOf(s) + " line " + std::to_string(s.line) + " \"" + s.text + "\": " + why +
+                       (options.shipped ? std::string() : " (" + GameState() + ")") + "\nlast picture: " + out->folder + "/failure.png\ntrail so far:\n" + trail;
+    }
+
+    std::string GameState() const
+    {
+        char text[200];
+        std::snprintf(text, sizeof text, "frame %d, current %d, requested %d, load phase %d, splash %.2f, frame time %.3f s",
+                      frames.load(), currentScreen.load(), requestedScreen.load(), loadPhase.load(), splashTimer.load(),
+                      frameSeconds.load());
+        return text;
+    }
+
+    std::string JourneyOf(const Step& s) const
+    {
+        const size_t index = static_cast<size_t>(&s - steps.data());
+        size_t j = 0;
+        while (j + 1 < journeyStart.size() && journeyStart[j + 1] <= index) j++;
+        return options.journeys[j];
+    }
+
+    void TakeShot(const std::string& name)
+    {
+        const std::string dump = out->folder + "/" + name + ".xwd";
+        if (RunTool({"xwd", "-root", "-silent", "-out", dump}) != 0) return;
+        Picture p;
+        std::string error;
+        if (!ReadXwd(dump, &p, &error)) return;
+        testpng::WritePng(out->folder + "/" + name + ".png", p.width, p.height, p.rgb.data(), 3, false);
+        fs::remove(dump);
+        out->shots[name] = std::move(p);
+    }
+
+    void Xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"timeout", "20", "xdotool"});
+        RunTool(args);
+    }
+
+    // Waits a number of the game's frames (its clock readings; the shipped program: 100 ms each).
+    void WaitFrames(int n)
+    {
+        if (options.shipped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 * n));
+            return;
+        }
+        const int target = frames.load() + n;
+        const double deadline = Wall() + 0.5 * n + 5.0;
+        while (frames.load() < target && !Stopped() && Wall() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    bool Settled(int32_t screen) const
+    {
+        if (currentScreen.load() != screen || requestedScreen.load() != screen || loadPhase.load() != LoadPhaseIdle)
+            return false;
+        // Read from this thread while the main thread writes them: a stale value only delays the wait.
+        return screen == ScreenRace || (screenFade >= 1.0f && !carSwitchBusy);
+    }
+
+    // The shipped program has no trail: its screens are known by their pictures.
+    bool PictureShows(int32_t screen)
+    {
+        TakeShot("probe");
+        const Picture& p = out->shots["probe"];
+        if (p.Empty()) return false;
+        auto button = [&](float x, float y) { return ButtonFramePixels(p, x, y) > 400; };
+        if (screen == ScreenMainMenu) return button(155, 82) && button(305, 82);
+        if (screen == ScreenQuit) return button(200, 261) && button(585, 261);
+        return false;
+    }
+
+    template <class Done>
+    void WaitUntil(const Step& s, const std::string& what, Done done)
+    {
+        const int limit = s.limit ? s.limit : 900;
+        const int startFrame = frames.load();
+        // The shipped program: a limit of wall time, at the slowest menu frame allowed.
+        const double deadline = Wall() + (options.shipped ? std::min(limit, 3000) * kMenuFrameLimit + 20.0
+                                                          : limit * 0.5 + 30.0);
+        while (!done()) {
+            if (Stopped()) {
+                if (!slow.load()) Fail(s, "the game ended while waiting for " + what);
+                return;
+            }
+            if ((!options.shipped && frames.load() - startFrame > limit) || Wall() > deadline) {
+                Fail(s, "no " + what + " within " + std::to_string(limit) + " frames");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.shipped ? 1000 : 2));
+        }
+    }
+
+    void RunStep(const Step& s)
+    {
+        const int x = WindowPixelFor(s.number, kPointerX[0]), y = WindowPixelFor(s.number2, kPointerY[0]);
+        switch (s.kind) {
+        case StepKind::Press:
+            Xdotool({"keydown", s.key->keysym});
+            WaitFrames(3);
+            Xdotool({"keyup", s.key->keysym});
+            WaitFrames(2);
+            break;
+        case StepKind::Hold:
+            Xdotool({"keydown", s.key->keysym});
+            break;
+        case StepKind::Release:
+            Xdotool({"keyup", s.key->keysym});
+            break;
+        case StepKind::Type:
+            // One key after another, each held long enough for a frame to see its character.
+            Xdotool({"type", "--delay", "300", "--", s.value});
+            WaitFrames(2);
+            break;
+        case StepKind::Move:
+            Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            break;
+        case StepKind::Click:
+            Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            WaitFrames(2);
+            Xdotool({"mousedown", "1"});
+            WaitFrames(3);
+            Xdotool({"mouseup", "1"});
+            WaitFrames(2);
+            break;
+        case StepKind::WaitScreen:
+            if (options.shipped) {
+                // Twice a second apart: a fade-in shows the buttons before the screen takes input. Each
+                // picture holds the X server a moment, so they are taken no more often than that.
+                int seen = 0;
+                WaitUntil(s, "picture of screen " + ScreenLabel(s.number), [&] {
+                    seen = PictureShows(s.number) ? seen + 1 : 0;
+                    return seen >= 2;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            } else {
+                WaitUntil(s, "settled screen " + ScreenLabel(s.number), [&] { return Settled(s.number); });
+            }
+            break;
+        case StepKind::WaitArrive:
+            WaitUntil(s, "screen " + ScreenLabel(s.number), [&] { return currentScreen.load() == s.number; });
+            break;
+        case StepKind::WaitPhase:
+            WaitUntil(s, "load phase " + std::to_string(s.number), [&] { return loadPhase.load() == s.number; });
+            break;
+        case StepKind::WaitFrames:
+            WaitFrames(s.number);
+            break;
+        case StepKind::WaitRaceTimer:
+            WaitUntil(s, "race timer", [&] {
+                return currentScreen.load() == ScreenRace && racePhaseTimer.load() >= s.seconds;
+            });
+            break;
+        case StepKind::WaitSplash:
+            if (!options.shipped) WaitUntil(s, "splash time", [&] { return splashTimer.load() >= s.seconds; });
+            break;
+        case StepKind::Shot:
+            TakeShot(s.value);
+            break;
+        case StepKind::WaitFinish:
+            WaitUntil(s, "finish of the race", [&] { return currentScreen.load() == ScreenRace && raceOver.load(); });
+            break;
+        case StepKind::Expect: {
+            std::string message;
+            if (!CheckExpect(s, marks, &message)) Fail(s, message);
+            break;
+        }
+        case StepKind::Mark: {
+            double number = 0.0;
+            std::string text, message;
+            if (!ReadField(s, &number, &text, &message)) Fail(s, message);
+            marks[MarkKey(s)] = number;
+            break;
+        }
+        case StepKind::Drive:
+            break;   // the real program is not driven: "stand" and "off" press nothing
+        case StepKind::Close: {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            break;
+        }
+        }
+    }
+
+    // The window focused (no window manager runs under Xvfb) and the pointer parked off the widgets.
+    bool FocusWindow()
+    {
+        std::string ids;
+        RunTool({"timeout", "120", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vortaline$"}, &ids);
+        windowId = ids.substr(0, ids.find('\n'));
+        if (windowId.empty()) return false;
+        Xdotool({"windowfocus", "--sync", windowId});
+        Xdotool({"mousemove", "1010", "12"});
+        return true;
+    }
+
+    void Drive()
+    {
+        if (!FocusWindow()) {
+            failed = true;
+            out->failure = "the game's window did not show";
+            return;
+        }
+        size_t journey = 0;
+        double journeyWall = Wall();
+        int journeyFrame = frames.load();
+        auto endJourney = [&](bool passed) {
+            JourneyStats st;
+            st.name = options.journeys[journey];
+            st.passed = passed;
+            st.frames = frames.load() - journeyFrame;
+            st.wallSeconds = Wall() - journeyWall;
+            out->journeys.push_back(st);
+            journey++;
+            journeyWall = Wall();
+            journeyFrame = frames.load();
+        };
+        for (size_t i = 0; i < steps.size(); i++) {
+            if (journey + 1 < journeyStart.size() && i == journeyStart[journey + 1]) endJourney(true);
+            const bool last = i + 1 == steps.size();
+            if (Stopped() && !(last && gameEnded.load())) {
+                if (!slow.load() && !failed) Fail(steps[i], "the game ended before this step");
+                break;
+            }
+            RunStep(steps[i]);
+            if (failed || slow.load()) break;
+        }
+        if (journey < options.journeys.size()) endJourney(!failed && !slow.load());
+        if (failed || slow.load()) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            if (!options.shipped) SDL_PushEvent(&quit);
+        }
+    }
+};
+
+void WriteOpenerStub(const std::string& folder)
+{
+    fs::create_directories(folder + "/bin");
+    const std::string stub = folder + "/bin/xdg-open";
+    FILE* f = std::fopen(stub.c_str(), "w");
+    std::fprintf(f,
+                 "#!/bin/sh\n"
+                 "# Stands in for the desktop's opener: records what it was asked to open and the user files then.\n"
+                 "{\n"
+                 "  echo \"open $1\"\n"
+                 "  for f in \"$HOME/Documents/Vortaline/menu.inf\" \"$HOME/Documents/Vortaline/career.inf\"; do\n"
+                 "    if [ -f \"$f\" ]; then echo \"size $(wc -c < \"$f\") $(basename \"$f\")\"; else echo \"missing $(basename \"$f\")\"; fi\n"
+                 "  done\n"
+                 "} >> \"%s/opener.log\"\n",
+                 folder.c_str());
+    std::fclose(f);
+    fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+}  // namespace
+
+bool CanRunReal(std::string* reason)
+{
+    if (!HaveDisplayAndBase(reason)) return false;
+    if (RunTool({"sh", "-c", "command -v xdotool && command -v xwd"}) != 0) {
+        *reason = "xdotool or xwd missing (scripts/setup.sh installs xdotool and x11-apps)";
+        return false;
+    }
+    return true;
+}
+
+RealOutcome RunRealProgram(const RealOptions& options)
+{
+    RealOutcome out;
+    Real r;
+    r.options = options;
+    r.out = &out;
+    Plan plan;
+    if (!LoadPlan(options.journeys, &plan, &out.failure)) return out;
+    for (const Step& s : plan.steps)
+        if (s.kind == StepKind::Drive && s.value == "race") {
+            out.failure = "line " + std::to_string(s.line) + " \"" + s.text + "\": the real program is not driven";
+            return out;
+        }
+    r.steps = plan.steps;
+    r.journeyStart = plan.journeyStart;
+    out.loaded = true;
+
+    const RunFolder run = PrepareRunFolder("e2e-x", options.folder, options.userFiles, options.adjustFixtures);
+    out.folder = run.folder;
+    out.work = run.work;
+    WriteOpenerStub(run.folder);
+    const std::string path = run.folder + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+
+    r.start = Clock::now();
+    if (options.shipped) {
+        std::vector<char*> argv;
+        std::string program = BuildPath("vortaline");
+        argv.push_back(program.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            out.failure = "could not start " + program;
+            LeaveRunFolder(run);
+            return out;
+        }
+        std::thread driver([&r] { r.Drive(); });
+        // The child ends on its own after "Yes"; one that does not is stopped after the driver is done.
+        int status = 0;
+        std::thread waiter([&] {
+            waitpid(pid, &status, 0);
+            r.gameEnded = true;
+        });
+        driver.join();
+        const double deadline = r.Wall() + 60.0;
+        while (!r.gameEnded.load() && r.Wall() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!r.gameEnded.load()) kill(pid, SIGKILL);
+        waiter.join();
+        out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        std::thread sampler([&r] { r.Sample(); });
+        std::thread driver([&r] { r.Drive(); });
+        out.exitCode = GameMain();
+        r.gameEnded = true;
+        driver.join();
+        r.stopSampling = true;
+        sampler.join();
+        out.medianMenuFrameMs = Median(r.menuFrameMs);
+        out.medianRaceFrameMs = Median(r.raceFrameMs);
+    }
+    out.frames = r.frames.load();
+    out.wallSeconds = r.Wall();
+    out.tooSlow = r.slow.load();
+    out.passed = !r.failed && !out.tooSlow;
+    {
+        std::ifstream log(run.folder + "/opener.log");
+        for (std::string line; std::getline(log, line);) out.openerLog.push_back(line);
+    }
+    if (FILE* f = std::fopen((run.folder + "/trail.txt").c_str(), "w")) {
+        std::fputs(TrailText(out.trail).c_str(), f);
+        std::fputs(Summary(out).c_str(), f);
+        std::fclose(f);
+    }
+    LeaveRunFolder(run);
+    return out;
+}
+
+std::string Summary(const RealOutcome& o)
+{
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, race start %.2f s, exit %d%s%s",
+                  o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs,
+                  o.raceStartSeconds.empty() ? -1.0 : o.raceStartSeconds.front(), o.exitCode,
+                  o.tooSlow || !o.slowMessage.empty() ? "\ntoo slow: " : "", o.slowMessage.c_str());
+    return SummaryText(o.journeys, line);
+}
+
+}  // namespace journey
