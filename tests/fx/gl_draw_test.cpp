@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "assets/texture.h"
 #include "fx_files.h"
@@ -14,6 +15,8 @@
 #include "render/particles.h"
 #include "sim/racecar.h"
 #include "sim/simstep.h"
+#include "sim/tyremarks.h"
+#include "sim/drivetrain.h"
 
 using namespace fxtest;
 
@@ -191,6 +194,69 @@ TEST_F(FxGl, SparksDrawAsStreaksAlongTheirFlight)
     sparks.Draw(MakeV3(0.0f, 0.0f, 5.0f), white_);
     Pixel(kSize / 2, kSize / 2, p);
     EXPECT_NEAR(p[0], 128, 1);
+}
+
+// The generated smoke over a road-grey ground, drawn the game's way at its strongest (an exhaust particle
+// fresh from a backfire, a tyre puff just emitted): the centre of a puff is thin grey smoke through
+// which the road shows, and its rim fades into the road.
+TEST_F(FxGl, SmokePuffsAreTranslucentGreyOverTheRoad)
+{
+    if (!std::filesystem::exists("base/textures/tex02.tga")) GTEST_SKIP() << "no generated base/";
+    ASSERT_TRUE(textureTable[2].ReadTgaFile("base/textures/tex02.tga", 0));
+    ASSERT_TRUE(textureTable[4].ReadTgaFile("base/textures/tex04.tga", 0));
+    const float road = 0.25f;
+    auto ground = [road] {
+        glClearColor(road, road, road, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    struct Probe {
+        unsigned char centre[4], rim[4];
+    };
+    auto probe = [](Probe& p) {
+        Pixel(kSize / 2, kSize / 2, p.centre);
+        Pixel(kSize / 2 + 15, kSize / 2, p.rim);   // near the edge of the puff
+    };
+
+    // Exhaust: one particle of the generated smokepipe.eff at the strength a backfire gives.
+    ParticleEmitter exhaust;
+    ASSERT_TRUE(exhaust.LoadEffect("base/effects/smokepipe.eff"));
+    for (int i = 0; i < exhaust.count; i++) exhaust.alpha[i] = -1.0f;
+    exhaust.alpha[0] = kBackfireStart;
+    exhaust.posX[0] = exhaust.posY[0] = exhaust.posZ[0] = 0.0f;
+    exhaust.size[0] = 1.0f;
+    ground();
+    exhaust.Draw(0, 0, 0, 0, 0, 5, static_cast<uint32_t>(textureTable[2].glName), 1.0f);
+    Probe e;
+    probe(e);
+
+    // Tyre smoke: one puff just emitted.
+    for (auto& car : tyreSmokeDraw)
+        for (auto& wheel : car)
+            for (SmokePuff& puff : wheel) puff.alive = 0;
+    SmokePuff& puff = tyreSmokeDraw[0][0][0];
+    puff.alive = 1;
+    puff.age = 0.0f;
+    puff.position.Set(0, 0, 0);
+    puff.velocity.Set(0, 0, 0);
+    cameraEye.Set(0.0f, 0.0f, 5.0f);
+    ground();
+    DrawTyreSmoke();
+    puff.alive = 0;
+    Probe t;
+    probe(t);
+
+    const int roadByte = int(road * 255.0f + 0.5f);
+    for (const Probe* p : {&e, &t}) {
+        SCOPED_TRACE(p == &e ? "exhaust" : "tyre");
+        const int c = p->centre[0];
+        EXPECT_EQ(p->centre[0], p->centre[2]);    // grey
+        EXPECT_GT(c, roadByte + 8);               // the smoke shows
+        EXPECT_LT(c, roadByte + 60);              // and the road shows through it: no opaque white disc
+        EXPECT_LT(std::abs(p->rim[0] - roadByte), std::abs(c - roadByte));   // thinner towards the rim
+    }
+    textureTable[2].Release();
+    textureTable[4].Release();
 }
 
 TEST_F(FxGl, TheExhaustPassDrawsEveryCarsPlumesAndLeavesTheState)

@@ -37,7 +37,8 @@ bool GenerateSmallFiles(const std::string& base)
     pipeSmoke.fadeScale = 1.0f;
     pipeSmoke.spawnRange[0] = pipeSmoke.spawnRange[1] = pipeSmoke.spawnRange[2] = 21;
     pipeSmoke.spawnOffset[0] = pipeSmoke.spawnOffset[1] = pipeSmoke.spawnOffset[2] = 10;
-    pipeSmoke.fadeRandom = 50, pipeSmoke.fadeDivisor = 2000, pipeSmoke.fadeBase = 0.02f;
+    // Thin exhaust smoke: the puffs thin out within about a second (the texture keeps them translucent).
+    pipeSmoke.fadeRandom = 50, pipeSmoke.fadeDivisor = 1500, pipeSmoke.fadeBase = 0.03f;
     pipeSmoke.sizeGrowth = 0.015f, pipeSmoke.startSize = 0.15f, pipeSmoke.energyDecrement = 0.02f;
 
     vtw::EffectParams smoke;

@@ -1,4 +1,5 @@
 // The numbered textures: base/textures/tex00..60.tga and tex00..50.bmp (the glyph sheets come from fonts.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,16 +37,37 @@ Image SoftBlob(int size, float power, Rgba c = kWhite)
     return im;
 }
 
-Image Puff(int size, int seed, Rgba c)
+// Thin grey smoke: a round puff that is translucent even at its centre (alpha `peak`) and thins out
+// smoothly to nothing at its rim, with a little cloudiness when a seed is given. Grey, not white, so the
+// smoke darkens or lightens what is behind it only a little and stays below the bloom's threshold.
+Image Smoke(int size, float peak, float grey, int seed = -1)
 {
-    Image im = SoftBlob(size, 1.5f, c);
+    Image im(size, size, 4);
+    const float r = size / 2.0f;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            Rgba p = Get(im, x, y);
-            p.a *= 0.55f + 0.45f * Fbm(x * 6.0f / size, y * 6.0f / size, seed, 4);
-            Put(im, x, y, p);
+            const float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+            const float d2 = dx * dx + dy * dy;
+            float a = d2 >= 1 ? 0.0f : peak * (1 - d2) * (1 - d2);
+            if (seed >= 0) a *= 0.7f + 0.3f * Fbm(x * 6.0f / size, y * 6.0f / size, seed, 4);
+            Put(im, x, y, {grey, grey, grey, a});
         }
     return im;
+}
+
+// The image stretched across to a new width with linear filtering; the rows stay as they are.
+Image Widened(const Image& im, int width)
+{
+    Image out(width, im.height, im.channels);
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = std::clamp((x + 0.5f) * im.width / width - 0.5f, 0.0f, float(im.width - 1));
+            const int x0 = int(u), x1 = std::min(x0 + 1, im.width - 1);
+            const float t = u - x0;
+            for (int c = 0; c < im.channels; ++c)
+                out.At(x, y)[c] = uint8_t(std::lround(im.At(x0, y)[c] * (1 - t) + im.At(x1, y)[c] * t));
+        }
+    return out;
 }
 
 // Horizon ring: distant ground up to the horizon, a skyline of far towers on it, haze fading upward.
@@ -214,6 +236,8 @@ Image ButtonFrame()
 
 Image KeyIcons()
 {
+    // Drawn as five square cells, then widened to 512 so both sides are powers of two; the buttons
+    // take a fifth of the width each, which squeezes the cells square again.
     Image im = Rgba4(320, 64, {0, 0, 0, 0});
     const char* keys[5] = {"Esc", "1", "2", "3", "Enter"};
     for (int k = 0; k < 5; ++k) {
@@ -222,7 +246,7 @@ Image KeyIcons()
         FrameRect(im, x0, 4, x0 + 56, 60, 2, {0.2f, 0.2f, 0.2f, 1});
         DrawText(im, keys[k], x0 + 28, 40, k == 4 ? 15 : 24, kBlack, 1);
     }
-    return im;
+    return Widened(im, 512);
 }
 
 Image Medals()
@@ -618,8 +642,8 @@ bool GenerateTextures(const std::string& base)
     const std::string d = base + "/textures/";
     std::map<int, std::function<Image()>> tga = {
         {1, Horizon},
-        {2, [] { return SoftBlob(64, 1.4f); }},
-        {4, [] { return Puff(128, 4, {0.85f, 0.85f, 0.85f, 1}); }},
+        {2, [] { return Smoke(64, 0.35f, 0.6f); }},         // exhaust smoke
+        {4, [] { return Smoke(128, 0.4f, 0.62f, 4); }},     // tyre smoke
         {5, [] { return SoftBlob(64, 1.8f); }},
         {6, RadarDots},
         {7, TyreMark},
