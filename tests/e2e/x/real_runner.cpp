@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kMenuFrameLimit = 0.1;          // longer menu frames give dt100 0: every fade stops
 constexpr double kRaceStepLimit = 1.0 / 17.0;    // longer race steps are capped and run nothing
 constexpr double kSlowFor = 2.0;                 // seconds over a limit before the run stops
+constexpr double kWarmUp = 3.0;                  // seconds after entering a screen that are not measured
 
 // Runs a program with its arguments, waits for it; its exit status, or -1. Output is kept in *out.
 int RunTool(const std::vector<std::string>& args, std::string* out = nullptr)
@@ -99,6 +100,8 @@ struct Real {
         double overSince = -1.0;
         bool overInRace = false;
         double loadingArrival = -1.0;
+        int32_t shownScreen = ScreenNone;
+        double shownSince = 0.0;   // when the current screen was entered
         std::vector<double> recent;   // frame seconds while over the limit
         while (!stopSampling.load()) {
             const int32_t cur = currentScreen.load(), req = requestedScreen.load(), phase = loadPhase.load();
@@ -108,6 +111,10 @@ struct Real {
                 std::lock_guard lock(sampleMutex);
                 Trail& t = out->trail;
                 if (cur == ScreenRaceLoading && (t.empty() || t.back().current != ScreenRaceLoading)) loadingArrival = now;
+                if (cur != shownScreen) {
+                    shownScreen = cur;
+                    shownSince = now;
+                }
                 if (clock != lastClock) {
                     lastClock = clock;
                     frames.fetch_add(1);
@@ -117,8 +124,10 @@ struct Real {
                     }
                     const double seconds = frameSeconds.load();
                     const bool race = cur == ScreenRace;
-                    const bool counted =
-                        !startupLoading.load() && phase == LoadPhaseIdle && cur == req && cur != ScreenNone;
+                    // A screen's first seconds are left out: the GL driver compiles what it draws
+                    // for the first time there (the race's first frames most of all).
+                    const bool counted = !startupLoading.load() && phase == LoadPhaseIdle && cur == req &&
+                                         cur != ScreenNone && now - shownSince > kWarmUp;
                     if (counted) (race ? raceFrameMs : menuFrameMs).push_back(1000.0 * seconds);
                     const double limit = race ? kRaceStepLimit : kMenuFrameLimit;
                     if (counted && seconds > limit) {
