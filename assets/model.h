@@ -93,7 +93,7 @@ public:
     int drawListTangents = 0;
 };
 
-// Display lists that models and the world hold now (GL names), for leak checks.
+// Display lists that models hold now (GL names), for leak checks.
 extern int liveDrawLists;
 
 class Ms3dModel : public Model {

@@ -20,7 +20,6 @@
 #include "sim/racecar.h"
 #include "sim/remote.h"
 #include "render/camera.h"
-#include "render/scenepass.h"
 #include "sim/rules.h"
 #include "sim/simstep.h"
 
@@ -286,7 +285,6 @@ void LoadRaceScene(int race) {
 
     objectsModel->PlaceWorldProps();
     BuildWorldQuadtree();
-    BuildWorldDrawLists();
     ResetRaceState();
     ResetRemoteDrivers();
     CreatePhysicsWorld();
@@ -308,7 +306,6 @@ void UnloadRaceScene() {
     musicSource.Release();
     DestroyPhysicsWorld();
     DeleteWorldModels();
-    ReleaseWorldDrawLists();
     FreeWorldQuadtree();
     racePhaseTimer = 0.0f;
     raceCountdown = 1;

@@ -96,12 +96,6 @@ uint32_t LayerGroupTexture(const Model& layer, const Model* partner, int group)
 
 namespace {
 
-// The world's display lists: per cell and layer the first of its groups' lists (0 = none), for
-// the cells worldCells held when they were made.
-GLuint worldLists[kWorldCellCount][kWorldLayerCount] = {};
-int worldListCounts[kWorldCellCount][kWorldLayerCount] = {};
-const WorldCell* worldListsCells = nullptr;
-
 void SendWorldTriangles(const TriangleList& list, bool road)
 {
     for (int i = 0; i < list.count; i++) {
@@ -120,53 +114,11 @@ void SendWorldTriangles(const TriangleList& list, bool road)
 
 }  // namespace
 
-void BuildWorldDrawLists()
-{
-    ReleaseWorldDrawLists();
-    if (!WorldLoaded()) return;
-    for (int c = 0; c < kWorldCellCount; c++) {
-        const WorldCell& w = worldCells[c];
-        for (int layer = 0; layer < kWorldLayerCount; layer++) {
-            const int groups = w.layerGroups[layer] ? w.layerGroupCounts[layer] : 0;
-            if (groups <= 0) continue;
-            const GLuint base = glGenLists(groups);
-            if (base == 0) continue;
-            liveDrawLists += groups;
-            worldLists[c][layer] = base;
-            worldListCounts[c][layer] = groups;
-            for (int g = 0; g < groups; g++) {
-                glNewList(base + g, GL_COMPILE);
-                glBegin(GL_TRIANGLES);
-                SendWorldTriangles(w.layerGroups[layer][g], layer == WorldLayerRoad);
-                glEnd();
-                glEndList();
-            }
-        }
-    }
-    worldListsCells = worldCells;
-    glFlush();   // made on the loader's context, drawn on the main one
-}
-
-void ReleaseWorldDrawLists()
-{
-    for (int c = 0; c < kWorldCellCount; c++)
-        for (int layer = 0; layer < kWorldLayerCount; layer++) {
-            GLuint& base = worldLists[c][layer];
-            if (base == 0) continue;
-            glDeleteLists(base, worldListCounts[c][layer]);
-            liveDrawLists -= worldListCounts[c][layer];
-            base = 0;
-            worldListCounts[c][layer] = 0;
-        }
-    worldListsCells = nullptr;
-}
-
 int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, const int32_t* cells,
                        const float* cellDistanceSq, int32_t cellCount, float maxDistanceSq)
 {
     if (!model || !WorldLoaded() || layer < 0 || layer >= kWorldLayerCount) return 0;
     const bool road = layer == WorldLayerRoad;
-    const bool lists = worldListsCells == worldCells;
     int32_t sent = 0;
     for (int g = 0; g < model->groupCount; g++) {
         if (const uint32_t texture = LayerGroupTexture(*model, partner, g)) {
@@ -178,7 +130,7 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
                 glActiveTextureARB(GL_TEXTURE0_ARB);
             }
         }
-        if (!lists) glBegin(GL_TRIANGLES);
+        glBegin(GL_TRIANGLES);
         for (int32_t c = 0; c < cellCount; c++) {
             const int32_t cell = cells[c];
             if (cell < 0 || cell >= kWorldCellCount) continue;
@@ -186,13 +138,10 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
             const WorldCell& w = worldCells[cell];
             if (g >= w.layerGroupCounts[layer] || !w.layerGroups[layer]) continue;
             const TriangleList& list = w.layerGroups[layer][g];
-            if (!lists)
-                SendWorldTriangles(list, road);
-            else if (list.count > 0 && worldLists[cell][layer] != 0)
-                glCallList(worldLists[cell][layer] + g);
+            SendWorldTriangles(list, road);
             sent += list.count;
         }
-        if (!lists) glEnd();
+        glEnd();
     }
     return sent;
 }

@@ -30,12 +30,6 @@ uint32_t LayerGroupTexture(const Model& layer, const Model* partner, int group);
 int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, const int32_t* cells,
                        const float* cellDistanceSq, int32_t cellCount, float maxDistanceSq);
 
-// The world cells' triangle lists as display lists, one per cell, layer and group: made after the
-// race's quadtree is built (on the loader's context) and deleted before it is freed. Without them,
-// or for another quadtree, the layers are sent vertex by vertex.
-void BuildWorldDrawLists();
-void ReleaseWorldDrawLists();
-
 // Converts the lights for world geometry (the identity as model transform).
 void PrepareWorldLights();
 
