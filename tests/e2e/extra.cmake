@@ -34,3 +34,20 @@ if(VT_E2E_THREAD_SOURCES)
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS threads ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 1800)
 endif()
+
+# Journeys 2, 3, 4 and 10 in one career: a four-lap race among them, so a longer time limit.
+file(GLOB VT_E2E_CAREER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/career/*.cpp)
+if(VT_E2E_CAREER_SOURCES)
+  add_executable(test_e2e_career ${VT_E2E_CAREER_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/inprocess.cpp)
+  target_include_directories(test_e2e_career PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(test_e2e_career PRIVATE vortaline_core vortaline_platform_test GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_e2e_career PRIVATE VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET base)
+    add_dependencies(test_e2e_career base)
+  endif()
+  gtest_discover_tests(test_e2e_career
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS e2e ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 2700)
+endif()
