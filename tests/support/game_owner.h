@@ -5,6 +5,7 @@
 // closed under it. So a test gets the game it expects whatever ran before it in the process.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "assets/model.h"
@@ -16,9 +17,13 @@
 
 namespace testgame {
 
+void CloseGameAtExit();
+
 inline std::string& GameOwner()
 {
     static std::string owner;
+    static const bool closedAtExit = std::atexit(CloseGameAtExit) == 0;
+    (void)closedAtExit;
     return owner;
 }
 
@@ -69,6 +74,15 @@ inline void CloseOpenGame()
     CloseGameWindow();
     SysTestReset();   // CloseGameWindow's own messages when there was nothing to close
     GameOwner().clear();
+}
+
+// Whatever game the last test left open is closed when the process ends (before the leak check at exit,
+// which was registered earlier), so the process ends with its worker, its audio device and its GL
+// contexts gone: the leak check then stops only this thread, not a mixer or rasterizer thread in the
+// middle of its own work.
+inline void CloseGameAtExit()
+{
+    if (!GameOwner().empty() || SysWindowExists()) CloseOpenGame();
 }
 
 }  // namespace testgame
