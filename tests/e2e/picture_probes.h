@@ -203,9 +203,10 @@ inline void ExpectPauseOverlay(const Picture& p)
     EXPECT_GT(MenuPixels(p, 220, 50, 560, 190, IsBandCyan), 2000) << "pause: no drum band";
 }
 
+// The banner's green as it reaches the screen: text green under the banner's fade, about (50, 135, 45).
 inline bool IsBannerGreen(int r, int g, int b)
 {
-    return r < 80 && g > 150 && b < 80;
+    return r < 100 && g > 110 && b < 100 && g > r + 40 && g > b + 40;
 }
 
 // The arrest's banners: "Race interrupted!" over the green "You arrested!".
