@@ -12,6 +12,7 @@
 #include "render/particles.h"
 #include "shell/vecmath.h"
 #include "sim/racecar.h"
+#include "sim/simstep.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void DrawCheckpointMarkers()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
 
-    AdvanceCheckpointMarkers(raceCars[0].nextCheckpoint, renderFrameStep);
+    // The copy taken at the hand-over: the worker moves the live value while this frame draws.
+    AdvanceCheckpointMarkers(raceStatusDraw[0].nextCheckpoint, renderFrameStep);
 
     // A negative fade gives respawned particles a negative alpha: the columns die out.
     for (ParticleEmitter* e : {&checkpointFireEmitter, &checkpointSmokeEmitter}) {

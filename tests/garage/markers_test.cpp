@@ -13,6 +13,7 @@
 #include "render/markers.h"
 #include "render/particles.h"
 #include "sim/racecar.h"
+#include "sim/simstep.h"
 #include "garage_fixture.h"
 
 namespace {
@@ -122,8 +123,8 @@ TEST_F(CheckpointMarkers, DrawnColumnsFollowThePlayerAndLeaveTheState)
 {
     REQUIRE_GARAGE_GAME();
     ASSERT_GT(checkpointFireEmitter.count, 0);
-    const int savedNext = raceCars[0].nextCheckpoint;
-    raceCars[0].nextCheckpoint = 0;
+    const int savedNext = raceStatusDraw[0].nextCheckpoint;
+    raceStatusDraw[0].nextCheckpoint = 0;
     cameraEye.Set(40.0f, 6.0f, 0.0f);   // looking at point 0 from the side of its left column
 
     auto drawFrames = [](int frames) {
@@ -155,7 +156,7 @@ TEST_F(CheckpointMarkers, DrawnColumnsFollowThePlayerAndLeaveTheState)
     EXPECT_EQ(markerCheckpoint, 0);
 
     // The player's next checkpoint moves on: the columns fade out where they stood, then move.
-    raceCars[0].nextCheckpoint = 2;
+    raceStatusDraw[0].nextCheckpoint = 2;
     renderFrameStep = 10.0f;
     const double fading = drawFrames(35);
     EXPECT_EQ(markerCheckpoint, 0);
@@ -175,7 +176,7 @@ TEST_F(CheckpointMarkers, DrawnColumnsFollowThePlayerAndLeaveTheState)
     glGetFloatv(GL_CURRENT_COLOR, colour);
     for (float c : colour) EXPECT_FLOAT_EQ(c, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    raceCars[0].nextCheckpoint = savedNext;
+    raceStatusDraw[0].nextCheckpoint = savedNext;
 }
 
 }  // namespace
