@@ -331,6 +331,11 @@ struct Runner {
             if (!CheckExpect(s, marks, &message)) Fail(s, message);
             return true;
         }
+        case StepKind::WaitUntil: {
+            std::string message;
+            const bool done = CheckExpect(s, marks, &message);
+            return waitFor(done, ("\"" + s.text + "\" (" + message + ")").c_str());
+        }
         case StepKind::Mark: {
             double number = 0.0;
             std::string text, message;

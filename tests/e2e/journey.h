@@ -196,6 +196,7 @@ enum class StepKind {
     WaitRaceTimer,  // the race's phase timer (countdown, banners) reached a value in seconds
     WaitSplash,  // the splash timer reached a value in seconds (3 at start, loading from 9)
     WaitFinish,  // the race is over (the finish banners run)
+    WaitUntil,   // an expect's field and value holds (a race field moves with the worker's own pace)
     Mark,        // remembers a field's value for a later "expect ... change"
     Shot,        // a picture of the frame
     Expect,      // a career or settings field, in memory or in its file
@@ -320,11 +321,20 @@ inline bool ParseField(std::istringstream& in, Step& step, std::string* error)
     return true;
 }
 
-inline bool ParseExpect(std::istringstream& in, Step& step, std::string* error)
+inline bool ParseLimit(std::istringstream& in, Step& step, std::string* error);
+
+inline bool ParseExpect(std::istringstream& in, Step& step, std::string* error, bool withLimit = false)
 {
     if (!ParseField(in, step, error)) return false;
     step.value.clear();
     std::getline(in >> std::ws, step.value);
+    if (withLimit) {
+        if (const size_t at = step.value.find(" limit "); at != std::string::npos) {
+            std::istringstream limit(step.value.substr(at));
+            if (!ParseLimit(limit, step, error)) return false;
+            step.value.erase(at);
+        }
+    }
     if (step.value.empty()) {
         *error = "expect needs a value";
         return false;
@@ -419,6 +429,9 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
             }
         } else if (what == "finish") {
             step.kind = StepKind::WaitFinish;
+        } else if (what == "until") {
+            step.kind = StepKind::WaitUntil;
+            return ParseExpect(in, step, error, true);
         } else if (what == "race-timer" || what == "splash") {
             step.kind = what == "splash" ? StepKind::WaitSplash : StepKind::WaitRaceTimer;
             if (!(in >> step.seconds)) {
@@ -426,7 +439,7 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
                 return false;
             }
         } else {
-            *error = "wait screen, arrive, phase, frames, splash, race-timer or finish, not \"" + what + "\"";
+            *error = "wait screen, arrive, phase, frames, splash, race-timer, finish or until, not \"" + what + "\"";
             return false;
         }
         return ParseLimit(in, step, error);

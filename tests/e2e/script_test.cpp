@@ -28,6 +28,7 @@ TEST(JourneyScript, AnUnknownNameFailsAtLoadWithItsLine)
         {"mark race fuel", "unknown race field \"fuel\""},
         {"wait phase 7", "unknown load phase 7"},
         {"wait screen MainMenu within 10", "a wait ends with \"limit FRAMES\""},
+        {"wait until race speed >5 limit x", "a wait ends with \"limit FRAMES\""},
         {"click 800 10", "menu point"},
         {"drive fast", "drive race, stand or off"},
         {"jump", "unknown step \"jump\""},
@@ -49,9 +50,10 @@ TEST(JourneyScript, StepsKeepTheirValues)
                                         "click 305 82\n"
                                         "expect career-file raceStarts[2] 1\n"
                                         "expect settings-file accelerate 0x57\n"
-                                        "type Ann\n");
+                                        "type Ann\n"
+                                        "wait until race speed >5 limit 300\n");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.script.steps.size(), 6u);
+    ASSERT_EQ(r.script.steps.size(), 7u);
     EXPECT_EQ(r.script.steps[0].key->sdl, SDLK_ESCAPE);
     EXPECT_EQ(r.script.steps[1].number, ScreenGarage);
     EXPECT_EQ(r.script.steps[1].limit, 50);
@@ -61,6 +63,9 @@ TEST(JourneyScript, StepsKeepTheirValues)
     EXPECT_EQ(r.script.steps[3].index, 2);
     EXPECT_EQ(r.script.steps[4].settingsWord, 15);
     EXPECT_EQ(r.script.steps[5].value, "Ann");
+    EXPECT_EQ(r.script.steps[6].kind, StepKind::WaitUntil);
+    EXPECT_EQ(r.script.steps[6].value, ">5");
+    EXPECT_EQ(r.script.steps[6].limit, 300);
 }
 
 TEST(JourneyScript, EveryJourneyLoads)

@@ -342,6 +342,11 @@ struct Real {
             if (!CheckExpect(s, marks, &message)) Fail(s, message);
             break;
         }
+        case StepKind::WaitUntil: {
+            std::string message;
+            WaitUntil(s, "the expected value", [&] { return CheckExpect(s, marks, &message); });
+            break;
+        }
         case StepKind::Mark: {
             double number = 0.0;
             std::string text, message;
