@@ -275,13 +275,13 @@ void DrawMenuButton(float x, float y, float textOffsetX, const char* text, int32
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, a);
-    BindMenuTexture(kButtonFrameTexture);
-    DrawMenuQuad(x - 70.0f, y - d - 35.0f, x + 70.0f, y - d + 35.0f, 0.0f, 0.5f, 1.0f, 1.0f);
+    BindTableTexture(kButtonFrameTexture);
+    DrawTexturedRect(x - 70.0f, y - d - 35.0f, x + 70.0f, y - d + 35.0f, 0.0f, 0.5f, 1.0f, 1.0f);
 
     const float column = 0.2f * float(std::clamp(kind, 0, kButtonKindCount - 1));
     glColor4f(0.9f, 0.9f, 0.9f, 0.65f * a);
-    BindMenuTexture(kKeyIconTexture);
-    DrawMenuQuad(x - 74.0f, y - d - 22.0f, x - 35.0f, y - d + 17.0f, column, 0.0f, column + 0.2f, 1.0f);
+    BindTableTexture(kKeyIconTexture);
+    DrawTexturedRect(x - 74.0f, y - d - 22.0f, x - 35.0f, y - d + 17.0f, column, 0.0f, column + 0.2f, 1.0f);
 
     textReflectionEnabled = 0;
     PrintText(x - 32.0f + textOffsetX, y - 2.5f - d, TextGrey, 0.65f * a, 1, 0.85f, false, TextAlignLeft, "%s",
@@ -292,8 +292,8 @@ void DrawMenuButton(float x, float y, float textOffsetX, const char* text, int32
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, a);
-    BindMenuTexture(kButtonFrameTexture);
-    DrawMenuQuad(x - 70.0f, y - d - 35.0f, x + 70.0f, y - d + 35.0f, 0.0f, 0.0f, 1.0f, 0.5f);
+    BindTableTexture(kButtonFrameTexture);
+    DrawTexturedRect(x - 70.0f, y - d - 35.0f, x + 70.0f, y - d + 35.0f, 0.0f, 0.0f, 1.0f, 0.5f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
 }
@@ -308,13 +308,13 @@ void DrawHighlightBar(float x, float y)
 {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kHighlightBarTexture);
+    BindTableTexture(kHighlightBarTexture);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glColor4f(1.0f, 1.0f, 1.0f, 0.075f * screenTextAlpha);
-    DrawMenuQuad(x, y, x + 128.0f, y + 32.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(x, y, x + 128.0f, y + 32.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, screenTextAlpha);
-    DrawMenuQuad(x, y, x + 128.0f, y + 32.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(x, y, x + 128.0f, y + 32.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);

@@ -259,7 +259,7 @@ void ShineOn()
 {
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
-    BindMenuTexture(kShineTexture);
+    BindTableTexture(kShineTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
     glActiveTexture(GL_TEXTURE0);
@@ -310,8 +310,8 @@ void DrawDrumBand(int back, int front, float cx, float cy, float width, float he
     const float x0 = cx - 0.5f * width, y0 = cy - 0.5f * height, x1 = cx + 0.5f * width, y1 = cy + 0.5f * height;
     DrawShineQuad(back, x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, PanelShineScroll(), t);
     glColor4f(1.0f, 1.0f, 1.0f, t);
-    BindMenuTexture(front);
-    DrawMenuQuad(x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f);
+    BindTableTexture(front);
+    DrawTexturedRect(x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void PrintTitle(float x, float y, float alpha, const char* title)
@@ -469,7 +469,7 @@ void DrawKindIcon(int32_t kind, float a)
     const float s0 = 0.25f * float(kind), s1 = s0 + 0.25f;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kRaceKindIconTexture);
+    BindTableTexture(kRaceKindIconTexture);
     DrawSheetQuad({-62.0f, -62.0f, 62.0f, 62.0f, s0, s1, 0.0f, 1.0f, a, a});
     // The lowest quarter turned upside down, fading out downwards.
     DrawSheetQuad({-62.0f, -93.0f, 62.0f, -62.0f, s0, s1, 0.25f, 0.0f, 0.0f, 0.35f * a});
@@ -480,7 +480,7 @@ void DrawLock(float x, float y, float size, float a)
     const float h = 0.5f * size;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kLockTexture);
+    BindTableTexture(kLockTexture);
     DrawSheetQuad({x - h, y - h, x + h, y + h, 0.0f, 1.0f, 0.0f, 1.0f, a, a});
 }
 
@@ -529,7 +529,7 @@ void DrawEpisodeItems(int32_t count, float tl)
         glScalef(item.scale, item.scale, 1.0f);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        BindMenuTexture(kEpisodeTitleTexture);
+        BindTableTexture(kEpisodeTitleTexture);
         const float t0 = 1.0f - 0.125f * float(i + 1), t1 = 1.0f - 0.125f * float(i);
         DrawSheetQuad({-120.0f, -30.0f, 120.0f, 30.0f, 0.0f, 1.0f, t0, t1, a, a});
         if (i > career.topEpisode) DrawLock(123.0f - 1.25f * episodeListWobble, 0.0f, 44.0f, a);
@@ -769,7 +769,7 @@ void DrawArrowPicture(const ArrowLook& look)
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kArrowSheetTexture);
+    BindTableTexture(kArrowSheetTexture);
     auto image = [&](const Quarter& part, float alpha) {
         DrawSheetQuad({-12.0f, -12.0f, 12.0f, 12.0f, s(part.left, part.right, true), s(part.left, part.right, false),
                        part.bottom, part.top, alpha, alpha});
@@ -785,11 +785,11 @@ void DrawArrowPicture(const ArrowLook& look)
     image(arrow, look.arrowAlpha);
     DrawShineQuad(kArrowSheetTexture, -12.0f, -12.0f, 12.0f, 12.0f, s(mask.left, mask.right, true), mask.bottom,
                   s(mask.left, mask.right, false), mask.top, q, look.shineAlpha);
-    BindMenuTexture(kArrowSheetTexture);
+    BindTableTexture(kArrowSheetTexture);
     if (look.glowReflectionAlpha > 0.0f) reflection(glow, look.glowReflectionAlpha, false);
     reflection(arrow, look.reflectionAlpha, false);
     ShineOn();
-    BindMenuTexture(kArrowSheetTexture);
+    BindTableTexture(kArrowSheetTexture);
     reflection(mask, look.reflectionAlpha, true);
     ShineOff();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -220,9 +220,9 @@ void DrawPointer()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    BindMenuTexture(kPointerTexture);
+    BindTableTexture(kPointerTexture);
     const float x = float(menuCursorX), y = 600.0f - float(menuCursorY);
-    DrawMenuQuad(x, y - kPointerSize, x + kPointerSize, y, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(x, y - kPointerSize, x + kPointerSize, y, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 }  // namespace

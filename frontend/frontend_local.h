@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "hud/draw2d.h"
 #include "shell/shell.h"
 
 // ---- The machine (frontend.cpp) --------------------------------------------------------------
@@ -157,10 +158,6 @@ float PaintGridBrightness(int32_t row);
 
 // The central panel's alpha, sin(pi min(screenFade, 0.5)).
 float PanelAlpha();
-// Binds a textureTable entry on the active unit (texture 0 when the entry was never made).
-void BindMenuTexture(int32_t entry);
-// An axis-aligned quad with (u0, v0) at its lower left corner and (u1, v1) at its upper right.
-void DrawMenuQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1);
 // The shine panel around the centre of the screen.
 void DrawCentredShinePanel(float alpha);
 // The 36 x 36 warning sign centred on (x, y) with its "!" one unit lower, blended.

@@ -180,12 +180,12 @@ void DrawOptionCursor(float /*alpha*/)
     const float grey = 0.7f + 0.3f * std::sin(4.0f * clock);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kFocusBarTexture);
+    BindTableTexture(kFocusBarTexture);
     glPushMatrix();
     glTranslatef(397.0f, 417.0f - 40.0f * float(optionRow), 0.0f);
     glScalef(pulse, pulse, 1.0f);
     glColor4f(grey, grey, grey, screenTextAlpha);
-    DrawMenuQuad(-256.0f, -16.0f, 256.0f, 16.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(-256.0f, -16.0f, 256.0f, 16.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     glPopMatrix();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }

@@ -31,8 +31,8 @@ void DrawPanel(const PanelLook& look, float alpha)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    BindMenuTexture(look.topLayer);
-    DrawMenuQuad(-w, -h, w, h, 0.0f, 0.0f, 1.0f, 1.0f);
+    BindTableTexture(look.topLayer);
+    DrawTexturedRect(-w, -h, w, h, 0.0f, 0.0f, 1.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
 }
@@ -43,12 +43,12 @@ void DrawTuningUnderLayer(int32_t texture, float width, float height)
     const float a = screenTextAlpha;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(texture);
+    BindTableTexture(texture);
     glColor4f(1.0f, 1.0f, 1.0f, 0.075f * a);
-    DrawMenuQuad(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, a);
-    DrawMenuQuad(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
@@ -59,17 +59,17 @@ void DrawTuningOverLayer(int32_t texture, float width, float height)
 {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(texture);
+    BindTableTexture(texture);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glColor4f(1.0f, 1.0f, 1.0f, screenTextAlpha);
-    DrawMenuQuad(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(0.0f, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void DrawCentredQuad(float cx, float cy, float size)
 {
     const float h = 0.5f * size;
-    DrawMenuQuad(cx - h, cy - h, cx + h, cy + h, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(cx - h, cy - h, cx + h, cy + h, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 }  // namespace
@@ -86,11 +86,11 @@ void DrawShineQuad(int32_t texture, float x0, float y0, float x1, float y1, floa
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
-    BindMenuTexture(texture);
+    BindTableTexture(texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
-    BindMenuTexture(kShineTexture);
+    BindTableTexture(kShineTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
 
@@ -146,7 +146,7 @@ void DrawPerformancePanel(bool layer)
     const float a = screenTextAlpha;
     DrawTuningOverLayer(30, kWidth, kHeight);
     // The package icon with its light, blinking during every fourth second.
-    BindMenuTexture(21);
+    BindTableTexture(21);
     glColor4f(0.0f, 0.8f, 0.9f, a);
     DrawCentredQuad(29.0f, 109.0f, 26.0f);
     const float clock = animationClock.load();

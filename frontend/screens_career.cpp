@@ -55,8 +55,8 @@ void DrawCardPicture(float alpha, float u0, float u1)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    BindMenuTexture(kCardsTexture);
-    DrawMenuQuad(-90.0f, -90.0f, 90.0f, 90.0f, u0, 0.0f, u1, 1.0f);
+    BindTableTexture(kCardsTexture);
+    DrawTexturedRect(-90.0f, -90.0f, 90.0f, 90.0f, u0, 0.0f, u1, 1.0f);
 }
 
 // ---- Race information tables, by race kind ----
@@ -145,7 +145,7 @@ void DrawRouteMap(float alpha)
     const float x0 = std::max(cx - reach, -half), x1 = std::min(cx + reach, half);
     const float y0 = std::max(cy - reach, -half), y1 = std::min(cy + reach, half);
     if (x0 < x1 && y0 < y1)
-        DrawMenuQuad(x0, y0, x1, y1, (x0 + half) / (2.0f * half), (y0 + half) / (2.0f * half),
+        DrawTexturedRect(x0, y0, x1, y1, (x0 + half) / (2.0f * half), (y0 + half) / (2.0f * half),
                      (x1 + half) / (2.0f * half), (y1 + half) / (2.0f * half));
     glPopMatrix();
 }
@@ -155,26 +155,6 @@ void DrawRouteMap(float alpha)
 // ---- Shared pieces ----
 
 float PanelAlpha() { return std::sin(kPi * std::min(screenFade, 0.5f)); }
-
-void BindMenuTexture(int32_t entry)
-{
-    const int name = entry >= 0 && entry < kTextureTableSize ? textureTable[entry].glName : -1;
-    glBindTexture(GL_TEXTURE_2D, name > 0 ? GLuint(name) : 0u);
-}
-
-void DrawMenuQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(u1, v0);
-    glVertex2f(x1, y0);
-    glTexCoord2f(u1, v1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(u0, v1);
-    glVertex2f(x0, y1);
-    glEnd();
-}
 
 void DrawCentredShinePanel(float alpha)
 {
@@ -188,8 +168,8 @@ void DrawWarningSign(float x, float y, float alpha)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    BindMenuTexture(kWarningSignTexture);
-    DrawMenuQuad(x - 18.0f, y - 18.0f, x + 18.0f, y + 18.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    BindTableTexture(kWarningSignTexture);
+    DrawTexturedRect(x - 18.0f, y - 18.0f, x + 18.0f, y + 18.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     PrintTextFlat(x, y - 1.0f, TextBlack, alpha, 1, 1.6f, false, TextAlignCentre, "!");
 }
 
@@ -431,16 +411,16 @@ void RunRaceInfoScreen()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    BindMenuTexture(kEpisodeTitlesTexture);
-    DrawMenuQuad(512.0f, 441.0f, 608.0f, 465.0f, 0.0f, 0.875f - 0.125f * float(episode), 1.0f,
+    BindTableTexture(kEpisodeTitlesTexture);
+    DrawTexturedRect(512.0f, 441.0f, 608.0f, 465.0f, 0.0f, 0.875f - 0.125f * float(episode), 1.0f,
                  1.0f - 0.125f * float(episode));
 
     DrawRouteMap(alpha);
 
     const float cell = float(RaceInfoMedalCell(career.raceResult[i]));
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    BindMenuTexture(kMedalTexture);
-    DrawMenuQuad(500.0f, 190.0f, 580.0f, 270.0f, 0.25f * cell, 0.0f, 0.25f * cell + 0.25f, 1.0f);
+    BindTableTexture(kMedalTexture);
+    DrawTexturedRect(500.0f, 190.0f, 580.0f, 270.0f, 0.25f * cell, 0.0f, 0.25f * cell + 0.25f, 1.0f);
     glDisable(GL_BLEND);
 
     DrawRaceInfoRows(i, kind, alpha);

@@ -202,8 +202,8 @@ void DrawPaintSign(float s)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.82f, 1.0f, 0.0f, alpha);
-    BindMenuTexture(kSignTexture);
-    DrawMenuQuad(705.0f, 20.0f - 300.0f * s, 777.0f, 92.0f - 300.0f * s, 0.125f, 0.0f, 0.1875f, 0.5f);
+    BindTableTexture(kSignTexture);
+    DrawTexturedRect(705.0f, 20.0f - 300.0f * s, 777.0f, 92.0f - 300.0f * s, 0.125f, 0.0f, 0.1875f, 0.5f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
@@ -279,7 +279,7 @@ void RunTitleScreen()
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, menuBmpTextures[kTitlePicture]);
-    DrawMenuQuad(0.0f, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(0.0f, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, 1.0f, 1.0f);
 
     glEnable(GL_BLEND);
     listTextColour = 1;

@@ -127,24 +127,13 @@ void DrawEmblem()
     glTranslatef(30.0f, 470.0f, 0.0f);
 
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    BindMenuTexture(kLightGlowTexture);
     // The glows stand at (195, 530) and (280, 520) on the screen.
-    const float blue = std::sin(7.0f * t);
-    const float red = std::cos(7.0f * t);
-    for (int pass = 0; pass < 2 && blue > 0.0f; ++pass) {
-        glColor4f(0.0f, 0.75f, 1.0f, blue);
-        DrawMenuQuad(165.0f - 150.0f, 60.0f - 150.0f, 165.0f + 150.0f, 60.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    }
-    for (int pass = 0; pass < 2 && red > 0.0f; ++pass) {
-        glColor4f(1.0f, 0.0f, 0.0f, red);
-        DrawMenuQuad(250.0f - 150.0f, 50.0f - 150.0f, 250.0f + 150.0f, 50.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    }
+    DrawTitleGlows(std::sin(7.0f * t), std::cos(7.0f * t));
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    BindMenuTexture(kTitleStripTexture);
-    DrawMenuQuad(0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.5f, 1.0f, 1.0f);
+    BindTableTexture(kTitleStripTexture);
+    DrawTexturedRect(0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.5f, 1.0f, 1.0f);
 
     // The shine band of the sheen texture sweeping over the strip's lower half.
     DrawShineQuad(kTitleStripTexture, 0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.0f, 1.0f, 0.5f,

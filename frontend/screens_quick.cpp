@@ -46,7 +46,7 @@ void DrawTurningRouteMap(float alpha)
     glScalef(0.5f, 0.5f, 1.0f);
     glRotatef(5.0f * animationClock.load(), 0.0f, 0.0f, 1.0f);
     glTranslatef(routeMapOffsetX * k, routeMapOffsetY * k, 0.0f);
-    DrawMenuQuad(-135.0f * k, -135.0f * k, 135.0f * k, 135.0f * k, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawTexturedRect(-135.0f * k, -135.0f * k, 135.0f * k, 135.0f * k, 0.0f, 0.0f, 1.0f, 1.0f);
     glPopMatrix();
     glDisable(GL_BLEND);
 }

@@ -391,12 +391,6 @@ void PopHudView()
     glLoadIdentity();
 }
 
-void BindTableTexture(int entry)
-{
-    const int name = entry >= 0 && entry < kTextureTableSize ? textureTable[entry].glName : 0;
-    glBindTexture(GL_TEXTURE_2D, name > 0 ? GLuint(name) : 0u);
-}
-
 void FormatHudTime(const RaceTime& time, char* out, int size)
 {
     std::snprintf(out, size_t(size), "%2i:%02i.%02i", time.minutes, time.seconds, int32_t(time.hundredths));

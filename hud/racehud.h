@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hud/countdown.h"
+#include "hud/draw2d.h"
 #include "sim/simstep.h"
 
 constexpr int kHudTextSize = 48;        // room of one HUD text, terminator included
@@ -60,9 +61,6 @@ float SmoothTachoAngle(float angle, float target, float frameStep);
 // (projection popped, modelview identity). Used by the countdown and the finish banners.
 void PushHudView();
 void PopHudView();
-
-// Binds textureTable entry n to the active unit's 2D target (0 while the entry has no texture).
-void BindTableTexture(int entry);
 
 // A bar 140 x 70 units centred on the modelview origin, filled from the left by fraction (not clamped).
 void DrawBarGauge(float fraction, float alpha);

@@ -8,6 +8,7 @@
 
 #include "assets/texture.h"
 #include "frontend/spinner.h"
+#include "hud/draw2d.h"
 #include "shell/shell.h"
 
 namespace {
@@ -16,35 +17,14 @@ constexpr float kPi = 3.14159265358979f;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-void BindTable(int entry)
-{
-    const int name = textureTable[entry].glName;
-    glBindTexture(GL_TEXTURE_2D, name > 0 ? GLuint(name) : 0u);
-}
-
-// An axis-aligned quad with texture coordinates (u0, v0) at its lower left, (u1, v1) at its upper right.
-void TexturedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(u1, v0);
-    glVertex2f(x1, y0);
-    glTexCoord2f(u1, v1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(u0, v1);
-    glVertex2f(x0, y1);
-    glEnd();
-}
-
 void DrawSplash(float t)
 {
     const float b = SplashBrightness(t);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glColor4f(b, b, b, 1.0f);
-    BindTable(kSplashImageTexture);
-    TexturedQuad(0.0f, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    BindTableTexture(kSplashImageTexture);
+    DrawTexturedRect(0.0f, 0.0f, 800.0f, 600.0f, 0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void DrawLoadingScreen(float t, float clock)
@@ -70,43 +50,30 @@ void DrawLoadingScreen(float t, float clock)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, d);
-    BindTable(kEmblemTexture);
-    TexturedQuad(70.0f - 40.0f, 75.0f - 40.0f, 70.0f + 40.0f, 75.0f + 40.0f, 0.0f, 0.0f, 0.5f, 1.0f);
-    TexturedQuad(180.0f - 55.0f, 75.0f - 55.0f, 180.0f + 55.0f, 75.0f + 55.0f, 0.5f, 0.0f, 1.0f, 1.0f);
+    BindTableTexture(kEmblemTexture);
+    DrawTexturedRect(70.0f - 40.0f, 75.0f - 40.0f, 70.0f + 40.0f, 75.0f + 40.0f, 0.0f, 0.0f, 0.5f, 1.0f);
+    DrawTexturedRect(180.0f - 55.0f, 75.0f - 55.0f, 180.0f + 55.0f, 75.0f + 55.0f, 0.5f, 0.0f, 1.0f, 1.0f);
 
     // Title block at (200, 280).
     glTranslatef(200.0f, 280.0f, 0.0f);
 
-    // Two lights flashing in turn; a negative alpha draws nothing.
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    BindTable(kLightGlowTexture);
-    const float blue = d * std::sin(7.0f * clock);
-    const float red = d * std::cos(7.0f * clock);
-    if (blue > 0.0f) {
-        glColor4f(0.0f, 0.75f, 1.0f, blue);
-        for (int pass = 0; pass < 2; ++pass)
-            TexturedQuad(165.0f - 150.0f, 60.0f - 150.0f, 165.0f + 150.0f, 60.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    }
-    if (red > 0.0f) {
-        glColor4f(1.0f, 0.0f, 0.0f, red);
-        for (int pass = 0; pass < 2; ++pass)
-            TexturedQuad(250.0f - 150.0f, 50.0f - 150.0f, 250.0f + 150.0f, 50.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    }
+    // Two lights flashing in turn.
+    DrawTitleGlows(d * std::sin(7.0f * clock), d * std::cos(7.0f * clock));
 
     // The title: the strip's upper half.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, d);
-    BindTable(kTitleStripTexture);
-    TexturedQuad(0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.5f, 1.0f, 1.0f);
+    BindTableTexture(kTitleStripTexture);
+    DrawTexturedRect(0.0f, 0.0f, 400.0f, 100.0f, 0.0f, 0.5f, 1.0f, 1.0f);
 
     // The sheen: the strip's lower half with the moving gradient added on unit 1.
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
-    BindTable(kSheenTexture);
+    BindTableTexture(kSheenTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
     glActiveTexture(GL_TEXTURE0);
-    BindTable(kTitleStripTexture);
+    BindTableTexture(kTitleStripTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const float q = 0.5f * std::sin(2.5f * t - 0.75f * kPi);
     glBegin(GL_QUADS);
@@ -136,6 +103,22 @@ void DrawLoadingScreen(float t, float clock)
 }
 
 }  // namespace
+
+void DrawTitleGlows(float blue, float red)
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    BindTableTexture(kLightGlowTexture);
+    if (blue > 0.0f) {
+        glColor4f(0.0f, 0.75f, 1.0f, blue);
+        for (int pass = 0; pass < 2; ++pass)
+            DrawTexturedRect(165.0f - 150.0f, 60.0f - 150.0f, 165.0f + 150.0f, 60.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    if (red > 0.0f) {
+        glColor4f(1.0f, 0.0f, 0.0f, red);
+        for (int pass = 0; pass < 2; ++pass)
+            DrawTexturedRect(250.0f - 150.0f, 50.0f - 150.0f, 250.0f + 150.0f, 50.0f + 150.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+}
 
 float SplashBrightness(float t) { return Clamp01(t <= 6.0f ? 1.0f : 7.0f - t); }
 

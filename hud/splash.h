@@ -8,6 +8,10 @@ constexpr int kLightGlowTexture = 18;
 constexpr int kTitleStripTexture = 41;  // upper half the title, lower half the sheen layer
 constexpr int kSheenTexture = 42;
 
+// The title block's two lights, blue and red, each drawn twice at the given alpha with additive
+// blending (left set); an alpha of 0 or less draws that light not at all. In the block's own frame.
+void DrawTitleGlows(float blue, float red);
+
 // Splash brightness at time t: 1 up to 6 s, fading to 0 at 7 s.
 float SplashBrightness(float t);
 // Loading-screen fade at time t: 0 at 7 s, 1 from 9 s on.
