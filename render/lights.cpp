@@ -242,6 +242,37 @@ void UploadLightingUniforms(int32_t kind)
     }
 }
 
+uint32_t LitTermsUploaded(int32_t kind)
+{
+    switch (kind) {
+    case ProgramKindMap: return kLitMoon;                              // no sun, no specular
+    case ProgramKindTrees: return 0;                                   // no moon sent, no shininess
+    case ProgramKindRoadBump: return kLitMoon | kLitSpecular | kLitSun;
+    default: return kLitEverything;
+    }
+}
+
+uint32_t LightsReachingBox(const float lo[3], const float hi[3])
+{
+    // A metre to spare for the interpolated positions of the pixels at the edge of a triangle.
+    constexpr float kMargin = 1.0f;
+    const auto reaches = [&](const Vec3& p, float reach) {
+        const float at[3] = {p.x, p.y, p.z};
+        float d2 = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float out = at[k] < lo[k] ? lo[k] - at[k] : (at[k] > hi[k] ? at[k] - hi[k] : 0.0f);
+            d2 += out * out;
+        }
+        return d2 < (reach + kMargin) * (reach + kMargin);
+    };
+    const LightUniformValues& v = lightUniformValues;
+    const Vec3* const lamps[4] = {&v.lightPos, &v.light2Pos, &v.light3Pos, &v.light4Pos};
+    uint32_t reach = reaches(v.light5Pos, kHeadlightReach) ? kHeadlightReaches : 0u;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (reaches(*lamps[i], kLampReach)) reach |= 1u << i;
+    return reach;
+}
+
 void SelectNearestLights()
 {
     const Vec3 eye = CameraVector(cameraEye);

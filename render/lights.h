@@ -67,6 +67,19 @@ void ComputeModelSpaceLights();
 // (Light, Trees, Map, RoadBump) to the program in use; other kinds send nothing.
 void UploadLightingUniforms(int32_t kind);
 
+// How far a road lamp and the headlight reach (the lit programs' kLampRange and kHeadlightRange).
+constexpr float kLampReach = 30.0f;
+constexpr float kHeadlightReach = 60.0f;
+
+// The lit terms (kLit* of render/shaders.h, lamps aside) that UploadLightingUniforms leaves able to
+// give light for a program kind; the others it sends as zero.
+uint32_t LitTermsUploaded(int32_t kind);
+
+// The lights of lightUniformValues that can reach a point of the box lo..hi (model space): bit i (0 to
+// 3) for road lamp i + 1, kHeadlightReaches for light 5.
+constexpr uint32_t kHeadlightReaches = 16;   // kLitHeadlight
+uint32_t LightsReachingBox(const float lo[3], const float hi[3]);
+
 // Once per race and garage frame, after the render camera is set and before the first lit draw:
 // the four lamps nearest the camera that it faces (or that are within 40 m) into entries 0..3.
 // Re-orders the records of lightPoints.

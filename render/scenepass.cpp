@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+
 #include "assets/model.h"
 #include "assets/quadtree.h"
 #include "assets/scene.h"
@@ -57,18 +59,82 @@ void SetFade(int32_t t0Location, int32_t t1Location, float t0, float t1)
     if (t1Location >= 0) glUniform1f(t1Location, t1);
 }
 
-void UseMap(float t0, float t1)
+// The world program in use and its fade, so that a layer can shade each run of cells with a leaner
+// build of it that leaves out the lights which cannot reach those cells.
+struct WorldShading {
+    int32_t kind = -1;                           // none: the layer is drawn with what is current
+    float t0 = 0.0f, t1 = 0.0f;
+    static constexpr uint32_t kFull = ~0u;
+    uint32_t reach = kFull;                      // the lights of the build current; kFull: the full program
+};
+WorldShading worldShading;
+
+void SendFade()
 {
-    glUseProgram(mapProgram);
-    UploadLightingUniforms(ProgramKindMap);
-    SetFade(mapUniforms.t0, mapUniforms.t1, t0, t1);
+    const WorldShading& w = worldShading;
+    if (w.kind == ProgramKindMap) SetFade(mapUniforms.t0, mapUniforms.t1, w.t0, w.t1);
+    if (w.kind == ProgramKindTrees) SetFade(treesUniforms.t0, treesUniforms.t1, w.t0, w.t1);
 }
 
-void UseTrees(float t0, float t1)
+uint32_t FullProgramOf(int32_t kind)
 {
-    glUseProgram(treesProgram);
-    UploadLightingUniforms(ProgramKindTrees);
-    SetFade(treesUniforms.t0, treesUniforms.t1, t0, t1);
+    return kind == ProgramKindMap ? mapProgram : kind == ProgramKindTrees ? treesProgram : roadBumpProgram;
+}
+
+void UseWorldProgram(int32_t kind, float t0, float t1)
+{
+    worldShading = WorldShading{kind, t0, t1};
+    glUseProgram(FullProgramOf(kind));
+    UploadLightingUniforms(kind);
+    SendFade();
+}
+
+void UseMap(float t0, float t1) { UseWorldProgram(ProgramKindMap, t0, t1); }
+void UseTrees(float t0, float t1) { UseWorldProgram(ProgramKindTrees, t0, t1); }
+
+void EndWorldPrograms()
+{
+    glUseProgram(0);
+    worldShading.kind = -1;
+}
+
+// The lights that can reach a list of world triangles (LightsReachingBox).
+uint32_t LightsReachingCells(const TriangleList& list)
+{
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < list.count; i++)
+        for (const float* p : list.triangles[i].position)
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+    return LightsReachingBox(lo, hi);
+}
+
+// Makes current the build of the world program that takes in the lights of `reach`: the terms it
+// leaves out are zero for every pixel of the cells, so the sum it makes is the full program's. The
+// road lamps go in all together or not at all: each build costs the driver a compile at its first
+// draw, and sixteen lamp sets per program would go on costing that for a long way down the road.
+void ShadeCellsWith(uint32_t reach)
+{
+    WorldShading& w = worldShading;
+    const uint32_t features = LitTermsUploaded(w.kind) | ((reach & kLitLampMask) ? kLitLampMask : 0u) |
+                              ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);
+    w.reach = UseLitVariant(w.kind, features) ? reach : WorldShading::kFull;
+    UploadLightingUniforms(w.kind);
+    SendFade();
+}
+
+// After a layer: the full program current again, as the layer found it.
+void BackToFullWorldProgram()
+{
+    WorldShading& w = worldShading;
+    if (w.kind < 0 || w.reach == WorldShading::kFull) return;
+    UseFullLitPrograms();
+    glUseProgram(FullProgramOf(w.kind));
+    UploadLightingUniforms(w.kind);
+    SendFade();
+    w.reach = WorldShading::kFull;
 }
 
 void UnitOneOffUnitZeroOn()
@@ -130,7 +196,7 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
                 glActiveTextureARB(GL_TEXTURE0_ARB);
             }
         }
-        glBegin(GL_TRIANGLES);
+        bool open = false;
         for (int32_t c = 0; c < cellCount; c++) {
             const int32_t cell = cells[c];
             if (cell < 0 || cell >= kWorldCellCount) continue;
@@ -138,11 +204,24 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
             const WorldCell& w = worldCells[cell];
             if (g >= w.layerGroupCounts[layer] || !w.layerGroups[layer]) continue;
             const TriangleList& list = w.layerGroups[layer][g];
+            if (list.count <= 0) continue;
+            if (worldShading.kind >= 0) {
+                uint32_t reach = LightsReachingCells(list);
+                if (reach & kLitLampMask) reach |= kLitLampMask;
+                if (reach != worldShading.reach) {
+                    if (open) glEnd();   // the program changes only between draws
+                    open = false;
+                    ShadeCellsWith(reach);
+                }
+            }
+            if (!open) glBegin(GL_TRIANGLES);
+            open = true;
             SendWorldTriangles(list, road);
             sent += list.count;
         }
-        glEnd();
+        if (open) glEnd();
     }
+    BackToFullWorldProgram();
     return sent;
 }
 
@@ -180,8 +259,7 @@ void RenderRaceScene()
 
     PrepareWorldLights();
     if (WorldLoaded()) {
-        glUseProgram(roadBumpProgram);
-        UploadLightingUniforms(ProgramKindRoadBump);
+        UseWorldProgram(ProgramKindRoadBump, 0.0f, 0.0f);
         DrawWorldLayer(WorldLayerRoad, mainRoadModel, nullptr, visibleCells, visibleCellDistanceSq, visibleCellCount,
                        kRoadDrawDistanceSq);
     }
@@ -195,7 +273,7 @@ void RenderRaceScene()
     glEnable(GL_CULL_FACE);
     UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
     DrawPhysicsProps();
-    glUseProgram(0);
+    EndWorldPrograms();
 
     UnitOneOffUnitZeroOn();
     DrawTyreMarks();
@@ -218,7 +296,7 @@ void RenderRaceScene()
     DrawWorldLayer(WorldLayerAddTrees, addTransparencyModel, mainTransparencyModel, visibleCells,
                    visibleCellDistanceSq, visibleCellCount, kTransparentDrawDistanceSq);
     glEnable(GL_CULL_FACE);
-    glUseProgram(0);
+    EndWorldPrograms();
     UnitOneOffUnitZeroOn();
     DrawRacerCars(1);
     DrawTrafficCars(1);

@@ -4,12 +4,15 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets/model.h"
 #include "assets/scene.h"
 #include "platform/platform.h"
+#include "render/lights.h"
 
 uint32_t lightProgram = 0;
 LightProgramUniforms lightUniforms;
@@ -176,14 +179,30 @@ void AppendInfoLog(GLhandleARB object, std::string& out)
     out.append(log, std::min(static_cast<size_t>(length), std::strlen(log)));
 }
 
-// Reads, compiles and attaches one shader; false when its file does not open.
-bool AttachShader(uint32_t program, GLenum kind, const std::string& path, uint32_t& shader)
+// The source with `defines` put in after its #version line (which must stay the first).
+std::string WithDefines(const char* text, const std::string& defines)
+{
+    std::string source = text;
+    size_t at = 0;
+    if (source.rfind("#version", 0) == 0) {
+        if (source.find('\n') == std::string::npos) source.push_back('\n');
+        at = source.find('\n') + 1;
+    }
+    source.insert(at, defines);
+    return source;
+}
+
+// Reads, compiles and attaches one shader, with `defines` put in after its #version line; false when
+// its file does not open.
+bool AttachShader(uint32_t program, GLenum kind, const std::string& path, uint32_t& shader,
+                  const std::string& defines = std::string())
 {
     std::unique_ptr<char[]> text = ReadTextFile(path.c_str());
     if (!text)
         return false;
     shader = glCreateShaderObjectARB(kind);
-    const GLcharARB* source = text.get();
+    const std::string withDefines = defines.empty() ? std::string() : WithDefines(text.get(), defines);
+    const GLcharARB* source = defines.empty() ? text.get() : withDefines.c_str();
     glShaderSourceARB(shader, 1, &source, nullptr);
     glCompileShaderARB(shader);
     // A shader that does not compile shows up as a failed link, with its log under the program's.
@@ -218,6 +237,86 @@ bool BuildProgram(const ShaderProgramInfo& info)
     return true;
 }
 
+// A leaner build of a lit program (see UseLitVariant) and its uniform locations, in slot order.
+constexpr int kMaxUniformSlots = 32;
+struct LitVariant {
+    int program = -1;             // index into shaderPrograms
+    uint32_t features = 0;
+    uint32_t handle = 0;
+    uint32_t shaders[2] = {};
+    bool usable = false;
+    int32_t locations[kMaxUniformSlots] = {};
+};
+std::vector<LitVariant> litVariants;
+int32_t fullLocations[kShaderProgramCount][kMaxUniformSlots] = {};
+
+int ProgramIndexOfKind(int32_t kind)
+{
+    switch (kind) {
+    case ProgramKindLight: return 0;
+    case ProgramKindTrees: return 4;
+    case ProgramKindMap: return 5;
+    case ProgramKindRoadBump: return 6;
+    default: return -1;
+    }
+}
+
+std::string FeatureDefines(uint32_t features)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "#define LAMPS %u\n#define HEADLIGHT %d\n#define MOON %d\n#define SPECULAR %d\n"
+                  "#define SUN %d\n#define SHEEN %d\n",
+                  features & kLitLampMask, (features & kLitHeadlight) ? 1 : 0,
+                  (features & kLitMoon) ? 1 : 0, (features & kLitSpecular) ? 1 : 0, (features & kLitSun) ? 1 : 0,
+                  (features & kLitSheen) ? 1 : 0);
+    return text;
+}
+
+// Builds a variant; one that does not link is kept as unusable (no message: the full program stands in).
+LitVariant BuildVariant(int index, uint32_t features)
+{
+    const ShaderProgramInfo& info = shaderPrograms[index];
+    LitVariant v;
+    v.program = index;
+    v.features = features;
+    v.handle = glCreateProgramObjectARB();
+    const std::string stem = std::string("base/shaders/") + info.name;
+    const std::string defines = FeatureDefines(features);
+    if (!AttachShader(v.handle, GL_VERTEX_SHADER_ARB, stem + "VS.glsl", v.shaders[0]) ||
+        !AttachShader(v.handle, GL_FRAGMENT_SHADER_ARB, stem + "PS.glsl", v.shaders[1], defines))
+        return v;
+    glLinkProgramARB(v.handle);
+    GLint linked = 0;
+    glGetObjectParameterivARB(v.handle, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    if (linked == 0 || info.uniformCount > kMaxUniformSlots)
+        return v;
+    for (int i = 0; i < info.uniformCount; ++i)
+        v.locations[i] = glGetUniformLocationARB(v.handle, info.uniforms[i].name);
+    v.usable = true;
+    return v;
+}
+
+void ApplyLocations(int index, const int32_t* locations)
+{
+    const ShaderProgramInfo& info = shaderPrograms[index];
+    for (int i = 0; i < info.uniformCount && i < kMaxUniformSlots; ++i)
+        *info.uniforms[i].location = locations[i];
+}
+
+void ReleaseVariants()
+{
+    for (LitVariant& v : litVariants) {
+        for (uint32_t& shader : v.shaders) {
+            if (shader == 0) continue;
+            if (v.handle != 0) glDetachObjectARB(v.handle, shader);
+            glDeleteObjectARB(shader);
+            shader = 0;
+        }
+        if (v.handle != 0) glDeleteObjectARB(v.handle);
+    }
+    litVariants.clear();
+}
+
 void ResetLocations()
 {
     for (const ShaderProgramInfo& info : shaderPrograms)
@@ -245,6 +344,9 @@ bool BuildShaderPrograms()
     for (const ShaderProgramInfo& info : shaderPrograms)
         if (!BuildProgram(info))
             return false;
+    for (int p = 0; p < kShaderProgramCount; ++p)
+        for (int i = 0; i < shaderPrograms[p].uniformCount && i < kMaxUniformSlots; ++i)
+            fullLocations[p][i] = *shaderPrograms[p].uniforms[i].location;
     // The lamp models drive three of the Light program's uniforms themselves.
     lampUniforms.lightNow = lightUniforms.lightNow;
     lampUniforms.refInt = lightUniforms.refInt;
@@ -254,6 +356,7 @@ bool BuildShaderPrograms()
 
 void ReleaseShaderPrograms()
 {
+    ReleaseVariants();
     for (const ShaderProgramInfo& info : shaderPrograms) {
         for (int s = 0; s < 2; ++s) {
             if (info.shaders[s] != 0) {
@@ -269,4 +372,37 @@ void ReleaseShaderPrograms()
         }
     }
     ResetLocations();
+}
+
+bool UseLitVariant(int32_t kind, uint32_t features)
+{
+    const int index = ProgramIndexOfKind(kind);
+    if (index < 0 || *shaderPrograms[index].handle == 0)
+        return false;
+    auto found = std::find_if(litVariants.begin(), litVariants.end(),
+                              [&](const LitVariant& v) { return v.program == index && v.features == features; });
+    if (found == litVariants.end()) {
+        litVariants.push_back(BuildVariant(index, features));
+        found = litVariants.end() - 1;
+    }
+    if (!found->usable) {
+        ApplyLocations(index, fullLocations[index]);
+        glUseProgramObjectARB(*shaderPrograms[index].handle);
+        return false;
+    }
+    glUseProgramObjectARB(found->handle);
+    ApplyLocations(index, found->locations);
+    return true;
+}
+
+void UseFullLitPrograms()
+{
+    for (const int32_t kind : {ProgramKindLight, ProgramKindTrees, ProgramKindMap, ProgramKindRoadBump})
+        if (const int index = ProgramIndexOfKind(kind); index >= 0 && *shaderPrograms[index].handle != 0)
+            ApplyLocations(index, fullLocations[index]);
+}
+
+int LitVariantCount()
+{
+    return static_cast<int>(litVariants.size());
 }

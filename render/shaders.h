@@ -90,5 +90,25 @@ extern const char* const shaderEntryPointNames[kShaderEntryPointCount];
 // "Error linking shaders..."); what was made so far is kept for ReleaseShaderPrograms.
 bool BuildShaderPrograms();
 
-// Deletes every program and shader object that exists and puts all locations back to -1.
+// Deletes every program and shader object that exists (leaner builds included) and puts all
+// locations back to -1.
 void ReleaseShaderPrograms();
+
+// What a leaner build of a lit program takes in: the road lamps (bit i for lamp i + 1) in the low
+// bits, and the headlight, the moon, the specular term, the sun and the trees' sheen. A draw that
+// some lights cannot reach, or whose uniforms make a term zero, is shaded the same by a build without
+// them, for less work per pixel.
+constexpr uint32_t kLitLampMask = 15;
+constexpr uint32_t kLitHeadlight = 16, kLitMoon = 32, kLitSpecular = 64, kLitSun = 128, kLitSheen = 256;
+constexpr uint32_t kLitEverything = kLitLampMask | kLitHeadlight | kLitMoon | kLitSpecular | kLitSun | kLitSheen;
+
+// Makes current the build of the lit program of `kind` (a ProgramKind) with only `features` (made on
+// first use, kept until ReleaseShaderPrograms) and points that program's location record at the
+// build's uniforms; the caller sends every uniform again. False when the build cannot be made: the
+// full program is current then, with its own locations.
+bool UseLitVariant(int32_t kind, uint32_t features);
+// Points the location records of the lit programs back at the full programs (call before the full
+// program is made current again).
+void UseFullLitPrograms();
+// Leaner builds made so far.
+int LitVariantCount();

@@ -1,6 +1,25 @@
 #version 120
 // Buildings, props and rooms: the texture lit by the road lamps, the headlight spot, the moon and a
 // scaled sun, fading out between the distances T0 and T1 so that far buildings dissolve into the sky.
+// Which lights a build takes in. The renderer also builds leaner copies for draws that some lights
+// cannot reach: the road lamps of LAMPS (bit
+// i for lamp i + 1), the headlight, the moon, the
+// specular term and the sun. Left undefined, every one is in.
+#ifndef LAMPS
+#define LAMPS 15
+#endif
+#ifndef HEADLIGHT
+#define HEADLIGHT 1
+#endif
+#ifndef MOON
+#define MOON 1
+#endif
+#ifndef SPECULAR
+#define SPECULAR 1
+#endif
+#ifndef SUN
+#define SUN 1
+#endif
 uniform float lightColorGlobal;
 uniform float lightColorLocal;
 uniform float LightNow;
@@ -38,10 +57,14 @@ vec3 SafeNormalize(vec3 v, vec3 fallback)
 
 float Specular(vec3 n, vec3 l, vec3 v)
 {
+#if !SPECULAR
+    return 0.0;
+#else
     if (matSpecular <= 0.0 || shininess <= 0.0)
         return 0.0;
     vec3 h = SafeNormalize(l + v, n);
     return matSpecular * pow(max(dot(n, h), 0.0), shininess);
+#endif
 }
 
 vec2 Lamp(vec4 lamp, vec3 n, vec3 v, float range)
@@ -61,19 +84,39 @@ void main()
     vec3 n = SafeNormalize(modelNormal, vec3(0.0, 1.0, 0.0));
     vec3 v = SafeNormalize(cameraPos - modelPos, n);
 
+    vec2 local = vec2(0.0);
+#if LAMPS & 1
+    local += Lamp(lightPos, n, v, kLampRange);
+#endif
+#if LAMPS & 2
+    local += Lamp(light2Pos, n, v, kLampRange);
+#endif
+#if LAMPS & 4
+    local += Lamp(light3Pos, n, v, kLampRange);
+#endif
+#if LAMPS & 8
+    local += Lamp(light4Pos, n, v, kLampRange);
+#endif
+#if HEADLIGHT
     vec3 axis = SafeNormalize(light5Ori, vec3(0.0, -1.0, 0.0));
     float cone = smoothstep(0.75, 0.92, dot(axis, SafeNormalize(modelPos - light5Pos.xyz, axis)));
-    vec2 local = Lamp(lightPos, n, v, kLampRange) + Lamp(light2Pos, n, v, kLampRange)
-               + Lamp(light3Pos, n, v, kLampRange) + Lamp(light4Pos, n, v, kLampRange)
-               + Lamp(light5Pos, n, v, kHeadlightRange) * cone;
+    local += Lamp(light5Pos, n, v, kHeadlightRange) * cone;
+#endif
+#if MOON
     if (light6Pos.w > 0.5) {
         vec3 l = SafeNormalize(light6Pos.xyz - modelPos, vec3(0.0, 1.0, 0.0));
         local += vec2(max(dot(n, l), 0.0), Specular(n, l, v)) * kMoonLevel;
     }
+#endif
+#if SUN
     vec3 sun = SafeNormalize(-lightOri, vec3(0.0, 1.0, 0.0));
     float diffuse = matAmbient + emissive
                   + matDiffuse * (lightColorGlobal * max(dot(n, sun), 0.0) + lightColorLocal * LightNow * local.x);
     float specular = lightColorGlobal * Specular(n, sun, v) + lightColorLocal * LightNow * local.y;
+#else
+    float diffuse = matAmbient + emissive + matDiffuse * (lightColorLocal * LightNow * local.x);
+    float specular = lightColorLocal * LightNow * local.y;
+#endif
 
     // Distance along the view direction when it is known, else straight from the camera.
     vec3 offset = modelPos - cameraPos;

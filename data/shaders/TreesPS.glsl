@@ -1,6 +1,22 @@
 #version 120
 // Trees and bushes: the texture lit from both sides by the road lamps and the headlight, cut out where
 // the texture is see-through and fading out between the distances T0 and T1.
+// Which lights a build takes in. The renderer also builds leaner copies for draws that some lights
+// cannot reach: the road lamps of LAMPS (bit
+// i for lamp i + 1), the headlight, the moon and the
+// sheen. Left undefined, every one is in.
+#ifndef LAMPS
+#define LAMPS 15
+#endif
+#ifndef HEADLIGHT
+#define HEADLIGHT 1
+#endif
+#ifndef MOON
+#define MOON 1
+#endif
+#ifndef SHEEN
+#define SHEEN 1
+#endif
 uniform float lightColorLocal;
 uniform vec4 lightPos;
 uniform vec4 light2Pos;
@@ -48,16 +64,34 @@ void main()
     if (tex.a < kCutOut)
         discard;
     vec3 n = SafeNormalize(modelNormal, vec3(0.0, 1.0, 0.0));
-    float local = Lamp(lightPos, n, kLampRange) + Lamp(light2Pos, n, kLampRange) + Lamp(light3Pos, n, kLampRange)
-                + Lamp(light4Pos, n, kLampRange) + Lamp(light5Pos, n, kHeadlightRange);
+    float local = 0.0;
+#if LAMPS & 1
+    local += Lamp(lightPos, n, kLampRange);
+#endif
+#if LAMPS & 2
+    local += Lamp(light2Pos, n, kLampRange);
+#endif
+#if LAMPS & 4
+    local += Lamp(light3Pos, n, kLampRange);
+#endif
+#if LAMPS & 8
+    local += Lamp(light4Pos, n, kLampRange);
+#endif
+#if HEADLIGHT
+    local += Lamp(light5Pos, n, kHeadlightRange);
+#endif
+#if MOON
     if (light6Pos.w > 0.5)
         local += abs(dot(n, SafeNormalize(light6Pos.xyz - modelPos, vec3(0.0, 1.0, 0.0)))) * kMoonLevel;
+#endif
     vec3 colour = tex.rgb * (matAmbient + matDiffuse * lightColorLocal * local + emissive);
+#if SHEEN
     if (shininess > 0.0) {
         // A waxy sheen seen against the sky.
         vec3 v = SafeNormalize(cameraPos - modelPos, n);
         colour += vec3(0.2 * pow(abs(dot(n, SafeNormalize(v + vec3(0.0, 1.0, 0.0), n))), shininess));
     }
+#endif
     float dist = length(modelPos - cameraPos);
     float fade = T1 > T0 ? clamp((T1 - dist) / (T1 - T0), 0.0, 1.0) : 1.0;
     gl_FragColor = vec4(colour, tex.a * fade);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "render/lights.h"
+#include "render/shaders.h"
 #include "render_fixture.h"
 
 namespace {
@@ -203,6 +204,79 @@ TEST_F(ShaderOutput, TheBloomPassesOnlyWhatIsBrighterThanGamma)
         EXPECT_GE(pixel[0], c.low);
         EXPECT_LE(pixel[0], c.high);
         EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+
+TEST(LightReach, ALightReachesABoxWhenItsRangeComesWithinAMetreOfIt)
+{
+    lightUniformValues = LightUniformValues{};
+    const float lo[3] = {0, 0, 0}, hi[3] = {10, 5, 10};
+    struct Case {
+        Vec3 lamp, headlight;
+        uint32_t reach;
+    };
+    const Case cases[] = {
+        {Vec3(5, 2, 5), Vec3(0, -1000000, 0), 1u},          // inside the box
+        {Vec3(40.5f, 2, 5), Vec3(0, -1000000, 0), 1u},      // 30.5 m off the side
+        {Vec3(41.5f, 2, 5), Vec3(0, -1000000, 0), 0u},      // 31.5 m off
+        {Vec3(30, 30, 30), Vec3(0, -1000000, 0), 0u},       // 20, 25 and 20 m off: 37.7 m
+        {Vec3(0, -10000, 0), Vec3(70.5f, 0, 0), kHeadlightReaches},
+        {Vec3(0, -10000, 0), Vec3(71.5f, 0, 0), 0u},
+    };
+    for (const Case& c : cases) {
+        lightUniformValues.lightPos = c.lamp;
+        lightUniformValues.light2Pos = lightUniformValues.light3Pos = lightUniformValues.light4Pos = Vec3(0, -10000, 0);
+        lightUniformValues.light5Pos = c.headlight;
+        EXPECT_EQ(LightsReachingBox(lo, hi), c.reach) << c.lamp.x << " " << c.headlight.x;
+    }
+    // Each lamp has its own bit.
+    lightUniformValues.lightPos = lightUniformValues.light3Pos = Vec3(0, -10000, 0);
+    lightUniformValues.light2Pos = lightUniformValues.light4Pos = Vec3(1, 1, 1);
+    EXPECT_EQ(LightsReachingBox(lo, hi), 2u | 8u);
+}
+
+TEST_F(ShaderOutput, LeanerBuildsShadeLikeTheFullProgramWhereTheLightsTheyLeaveOutCannotReach)
+{
+    REQUIRE_DISPLAY();
+    ASSERT_TRUE(opened);
+    // Lamp 2 lights the quad; lamps 1, 3 and 4 and the headlight stand out of reach.
+    lightColorGlobalValue = 0.4f;
+    lightColorLocalValue = 1.25f;
+    lightUniformValues = LightUniformValues{};
+    lightUniformValues.lightPos = Vec3(0, 0, 45);
+    lightUniformValues.light2Pos = Vec3(0.5f, 0, 3);
+    lightUniformValues.light3Pos = Vec3(0, -10000, 0);
+    lightUniformValues.light4Pos = Vec3(40, 0, 0);
+    lightUniformValues.light5Pos = Vec3(0, 0, 80);
+    lightUniformValues.light5Ori = Vec3(0, 0, -1);
+    lightUniformValues.light6Pos = Vec3(100000, 30000, 100000);
+    lightUniformValues.lightOri = Vec3(0, -1, 0);
+    lightUniformValues.cameraPos = Vec3(0, 0, 5);
+    const float lo[3] = {-1, -1, 0}, hi[3] = {1, 1, 0};
+    const uint32_t reach = LightsReachingBox(lo, hi);
+    ASSERT_EQ(reach, 2u);
+
+    const std::pair<uint32_t, int32_t> programs[] = {
+        {mapProgram, ProgramKindMap}, {treesProgram, ProgramKindTrees}, {roadBumpProgram, ProgramKindRoadBump}};
+    for (const auto& [program, kind] : programs) {
+        SCOPED_TRACE(kind);
+        unsigned char full[4] = {}, lean[4] = {}, unlit[4] = {};
+        Draw(program, kind, [] {}, GL_TEXTURE_2D, halfAlphaWhite, full);
+        const int before = LitVariantCount();
+        Draw(program, kind, [&] {
+            ASSERT_TRUE(UseLitVariant(kind, LitTermsUploaded(kind) | reach));
+            UploadLightingUniforms(kind);
+        }, GL_TEXTURE_2D, halfAlphaWhite, lean);
+        // A build without the one lamp that reaches is darker: the builds do leave terms out.
+        Draw(program, kind, [&] {
+            ASSERT_TRUE(UseLitVariant(kind, LitTermsUploaded(kind)));
+            UploadLightingUniforms(kind);
+        }, GL_TEXTURE_2D, halfAlphaWhite, unlit);
+        UseFullLitPrograms();
+        EXPECT_EQ(LitVariantCount(), before + 2);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(full[k], lean[k]) << k;
+        EXPECT_LT(unlit[0], full[0]);
     }
 }
 
