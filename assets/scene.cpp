@@ -1,6 +1,8 @@
 // The scene loads of the worker: start-up load, garage scene, race scene, car slot cache; the text reader.
 #include "assets/scene.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -246,6 +248,19 @@ void RunStartupLoad() {
     LoadGarageScene();
 }
 
+namespace {
+
+// A load or unload frees far more than it keeps (file bytes, decoded images, the last race's world),
+// and the C heap holds the freed pages wherever a live block sits above them: about 40 MB after an
+// unload, more with every race. Giving them back keeps the process's memory flat from race to race.
+void ReturnFreedHeapPages() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void LoadRaceScene(int race) {
     if (musicOn) musicSource.Stop();
     musicSource.Release();
@@ -293,6 +308,7 @@ void LoadRaceScene(int race) {
     std::snprintf(music, sizeof music, "base/music/%d.wav", GameRand() % kRaceMusicCount + 1);
     musicSource.Load(music, true);
     if (musicOn) musicSource.Play();
+    ReturnFreedHeapPages();
 }
 
 void UnloadRaceScene() {
@@ -315,6 +331,7 @@ void UnloadRaceScene() {
     LoadGarageScene();
     musicSource.Load("base/music/menu.wav", true);
     if (musicOn && requestedScreen != ScreenRace) musicSource.Play();
+    ReturnFreedHeapPages();
 }
 
 std::unique_ptr<char[]> ReadTextFile(const char* path, size_t* bufferSize) {

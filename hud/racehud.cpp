@@ -467,6 +467,14 @@ void DrawBarGauge(float fraction, float alpha)
     glDisable(GL_BLEND);
 }
 
+void DrawHudDials(const RaceCarStatus& player, float alpha)
+{
+    const float target = TachoTarget(player.rpm);
+    tachoNeedleAngle = SmoothTachoAngle(tachoNeedleAngle, target, renderFrameStep);
+    DrawRevCounter(player, target, alpha);
+    DrawNitroDial(player, alpha);
+}
+
 void DrawHud()
 {
     PushHudView();
@@ -488,11 +496,7 @@ void DrawHud()
     const bool over = raceOver.load() != 0;
     const float a = HudAlpha(over, racePhaseTimer.load());
     RaceCarStatus* status = raceStatusDraw;
-    const float target = TachoTarget(status[0].rpm);
-    tachoNeedleAngle = SmoothTachoAngle(tachoNeedleAngle, target, renderFrameStep);
-
-    DrawRevCounter(status[0], target, a);
-    DrawNitroDial(status[0], a);
+    DrawHudDials(status[0], a);
     DrawRecoveryNotice(a);
 
     // The speed-trap place of the HUD goes into the frame's copy, which the banners and award read.

@@ -65,6 +65,10 @@ void PopHudView();
 // A bar 140 x 70 units centred on the modelview origin, filled from the left by fraction (not clamped).
 void DrawBarGauge(float fraction, float alpha);
 
+// The rev counter and the nitro dial with their needles and texts, in the HUD's view; moves
+// tachoNeedleAngle towards the player's revs.
+void DrawHudDials(const RaceCarStatus& player, float alpha);
+
 // The last step of every race frame. Expects GL_TEXTURE_2D on unit 0, rectangle texturing and
 // blending off.
 void DrawHud();
