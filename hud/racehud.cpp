@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "assets/texture.h"
 #include "frontend/career.h"
@@ -225,17 +226,70 @@ void ResetLayer(int unit)
     glLoadIdentity();
 }
 
-// A quad from (-h, -h) to (h, h); unit 0 takes u from u0 to u0 + 0.5, the layers 0..1.
-void DialQuad(float h, float u0, bool layers)
+// Where a dial face can change the picture. The dial's layers only add colour, and its alpha is the
+// face's: where the filtered face alpha is 0 the blend leaves the screen as it is. So each half of the
+// face is drawn as bands of texel rows, each only as wide as the texels of alpha above 0 that filtering
+// can reach from it; the rest of the square (a sixth to a quarter for a round face) is never filled.
+
+// The reach of the face's filtering in texels when 2 * half HUD units show `texels` of it, with a texel
+// to spare: bilinear reaches a texel and a half, level L of the mipmaps 1.5 * 2^L texels.
+int FilterMargin(float half, int texels)
 {
-    const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
-    const float st[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    glBegin(GL_QUADS);
-    for (int c = 0; c < 4; c++) {
-        glMultiTexCoord2f(GL_TEXTURE0, u0 + 0.5f * st[c][0], st[c][1]);
+    GLint viewport[4] = {0, 0, 800, 600};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float pixels = 2.0f * half * std::min(viewport[2] / 800.0f, viewport[3] / 600.0f);
+    const float lod = pixels > 0.0f ? std::log2(float(texels) / pixels) : 16.0f;
+    if (!(lod > 0.0f)) return 2;
+    const int level = std::min(int(std::ceil(lod)), 12);
+    return 3 * (1 << (level - 1)) + 1;
+}
+
+// Reads the bound face back once per texture and reach; false when it cannot be read (draw it whole).
+bool TakeDialSpans(DialSpans& spans, GLuint texture, int margin)
+{
+    if (spans.texture == texture && spans.margin == margin) return spans.width > 0;
+    spans = DialSpans();
+    spans.texture = texture;
+    spans.margin = margin;
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    if (texture == 0 || w < 2 || h < kDialBands || w > kMaxImageSide || h > kMaxImageSide) return false;
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    FindDialSpans(rgba.data(), w, h, margin, spans);
+    return true;
+}
+
+// The square from (-h, -h) to (h, h), or its bands where the face can show: unit 0 takes u over the
+// face's half `side` (u from side / 2 to side / 2 + 0.5), the layers 0..1 over the whole square.
+void DialQuad(float h, int side, bool layers, const DialSpans* spans)
+{
+    const auto corner = [&](float fx, float fy) {
+        glMultiTexCoord2f(GL_TEXTURE0, 0.5f * float(side) + 0.5f * fx, fy);
         if (layers)
-            for (int unit = 1; unit <= 3; unit++) glMultiTexCoord2f(GL_TEXTURE0 + unit, st[c][0], st[c][1]);
-        glVertex2f(corners[c][0], corners[c][1]);
+            for (int unit = 1; unit <= 3; unit++) glMultiTexCoord2f(GL_TEXTURE0 + unit, fx, fy);
+        glVertex2f(-h + 2.0f * h * fx, -h + 2.0f * h * fy);
+    };
+    const auto rect = [&](float fx0, float fy0, float fx1, float fy1) {
+        corner(fx0, fy0);
+        corner(fx1, fy0);
+        corner(fx1, fy1);
+        corner(fx0, fy1);
+    };
+    glBegin(GL_QUADS);
+    if (!spans) {
+        rect(0.0f, 0.0f, 1.0f, 1.0f);
+    } else {
+        const float columns = float(spans->width / 2), c0 = float(side * (spans->width / 2));
+        for (int b = 0; b < kDialBands; b++) {
+            const float fy0 = float(b * spans->height / kDialBands) / float(spans->height);
+            const float fy1 = float((b + 1) * spans->height / kDialBands) / float(spans->height);
+            for (int r = 0; r < spans->runs[side][b]; r++)
+                rect((float(spans->lo[side][b][r]) - c0) / columns, fy0, (float(spans->hi[side][b][r]) - c0) / columns, fy1);
+        }
     }
     glEnd();
 }
@@ -243,6 +297,7 @@ void DialQuad(float h, float u0, bool layers)
 // A dial at the modelview origin: three turning layers over the face's left half, then its overlay.
 void DrawDial(float half, int face, int arcs, float angle3, float angle2, int sweep, float angle1, float alpha)
 {
+    static DialSpans faceSpans[kTextureTableSize];
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
@@ -252,15 +307,20 @@ void DrawDial(float half, int face, int arcs, float angle3, float angle2, int sw
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     BindTableTexture(face);
+    const int entry = std::clamp(face, 0, kTextureTableSize - 1);
+    const int name = textureTable[entry].glName;
+    const int margin = FilterMargin(half, std::max(textureTable[entry].width / 2, textureTable[entry].height));
+    const DialSpans* spans =
+        TakeDialSpans(faceSpans[entry], name > 0 ? GLuint(name) : 0u, margin) ? &faceSpans[entry] : nullptr;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glMatrixMode(GL_MODELVIEW);
-    DialQuad(half, 0.0f, true);
+    DialQuad(half, 0, true, spans);
     for (int unit = 3; unit >= 1; unit--) ResetLayer(unit);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glMatrixMode(GL_MODELVIEW);
-    DialQuad(half, 0.5f, false);
+    DialQuad(half, 1, false, spans);
 }
 
 void TexturedQuad(float x0, float y0, float x1, float y1)
@@ -372,6 +432,45 @@ void DrawBlock(const HudBlock& block, float a)
 }
 
 }  // namespace
+
+void FindDialSpans(const uint8_t* rgba, int w, int h, int margin, DialSpans& spans)
+{
+    spans.width = w;
+    spans.height = h;
+    spans.margin = margin;
+    for (auto& side : spans.runs)
+        for (int& n : side) n = 0;
+    for (int k = 0; k < 2; k++) {
+        const int c0 = k * w / 2, c1 = (k + 1) * w / 2;
+        for (int b = 0; b < kDialBands; b++) {
+            const int r0 = b * h / kDialBands, r1 = (b + 1) * h / kDialBands;
+            std::vector<uint8_t> hit(size_t(c1 - c0), 0);
+            for (int y = 0; y < h; y++) {
+                // Rows and columns wrap: the face repeats.
+                const int below = ((r0 - y) % h + h) % h, above = ((y - r1 + 1) % h + h) % h;
+                if (!(y >= r0 && y < r1) && std::min(below, above) > margin) continue;
+                for (int x = 0; x < w; x++) {
+                    if (rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0) continue;
+                    for (const int xr : {x - w, x, x + w})
+                        for (int c = std::max(xr - margin, c0); c < std::min(xr + margin + 1, c1); c++) hit[size_t(c - c0)] = 1;
+                }
+            }
+            int& n = spans.runs[k][b];
+            for (int c = c0; c < c1; c++) {
+                if (!hit[size_t(c - c0)]) continue;
+                int e = c;
+                while (e < c1 && hit[size_t(e - c0)]) e++;
+                if (n < kDialRuns) {
+                    spans.lo[k][b][n] = c;
+                    spans.hi[k][b][n++] = e;
+                } else {
+                    spans.hi[k][b][kDialRuns - 1] = e;
+                }
+                c = e;
+            }
+        }
+    }
+}
 
 void PushHudView()
 {

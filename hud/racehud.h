@@ -69,6 +69,22 @@ void DrawBarGauge(float fraction, float alpha);
 // tachoNeedleAngle towards the player's revs.
 void DrawHudDials(const RaceCarStatus& player, float alpha);
 
+// Where a dial face can show: its alpha is the dial's, and where the filtered alpha is 0 the blend
+// leaves the screen as it is. Per half of the face (0 the dial, 1 its overlay) and band of texel rows,
+// up to kDialRuns runs [lo, hi) of texel columns (more are merged into the last) holding every texel
+// within `margin` of one of alpha above 0, the face repeating in both directions.
+constexpr int kDialBands = 16;
+constexpr int kDialRuns = 4;
+struct DialSpans {
+    uint32_t texture = 0;   // the GL face they were taken from
+    int margin = -1;        // texels that filtering can reach
+    int width = 0, height = 0;
+    int runs[2][kDialBands] = {};
+    int lo[2][kDialBands][kDialRuns] = {}, hi[2][kDialBands][kDialRuns] = {};
+};
+// From the face's RGBA texels (rows bottom first), width even, height at least kDialBands.
+void FindDialSpans(const uint8_t* rgba, int width, int height, int margin, DialSpans& spans);
+
 // The last step of every race frame. Expects GL_TEXTURE_2D on unit 0, rectangle texturing and
 // blending off.
 void DrawHud();

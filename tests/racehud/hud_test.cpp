@@ -13,6 +13,54 @@
 
 namespace {
 
+// A 64 x 32 face (two bands of rows each), transparent but for the given texels.
+struct FaceTexel {
+    int x, y;
+};
+DialSpans SpansOf(std::initializer_list<FaceTexel> shown, int margin)
+{
+    std::vector<uint8_t> rgba(64 * 32 * 4, 0);
+    for (const FaceTexel& t : shown) rgba[(size_t(t.y) * 64 + size_t(t.x)) * 4 + 3] = 1;
+    DialSpans spans;
+    FindDialSpans(rgba.data(), 64, 32, margin, spans);
+    return spans;
+}
+
+// Runs of one half and band as "lo-hi lo-hi".
+std::string Runs(const DialSpans& s, int side, int band)
+{
+    std::string text;
+    for (int r = 0; r < s.runs[side][band]; r++)
+        text += (r ? " " : "") + std::to_string(s.lo[side][band][r]) + "-" + std::to_string(s.hi[side][band][r]);
+    return text;
+}
+
+TEST(DialSpans, CoverWhatFilteringReachesFromEveryShowingTexel)
+{
+    // One texel inside the left half: its columns +- 2 in its band and the bands within 2 rows.
+    const DialSpans inner = SpansOf({{10, 13}}, 2);
+    for (int band = 0; band < kDialBands; band++) {
+        const bool near = band >= 5 && band <= 7;   // rows 10..15 reach row 13
+        EXPECT_EQ(Runs(inner, 0, band), near ? "8-13" : "") << band;
+        EXPECT_EQ(Runs(inner, 1, band), "") << band;
+    }
+
+    // A texel of the overlay beside the seam reaches the dial's last columns, and the other way.
+    EXPECT_EQ(Runs(SpansOf({{33, 0}}, 2), 0, 0), "31-32");
+    EXPECT_EQ(Runs(SpansOf({{33, 0}}, 2), 1, 0), "32-36");
+    EXPECT_EQ(Runs(SpansOf({{31, 0}}, 2), 1, 0), "32-34");
+
+    // The face repeats: the last column reaches the first, the first row the last band.
+    const DialSpans corner = SpansOf({{63, 0}}, 2);
+    EXPECT_EQ(Runs(corner, 0, 0), "0-2");
+    EXPECT_EQ(Runs(corner, 0, 15), "0-2");
+    EXPECT_EQ(Runs(corner, 1, 15), "61-64");
+    EXPECT_EQ(Runs(corner, 0, 7), "");
+
+    // More runs than a band keeps: the last one reaches over the rest.
+    EXPECT_EQ(Runs(SpansOf({{2, 4}, {8, 4}, {14, 4}, {20, 4}, {26, 4}}, 1), 0, 2), "1-4 7-10 13-16 19-28");
+}
+
 TEST(RaceHud, GearSpeedTimeAndAlpha)
 {
     const struct {
@@ -252,6 +300,37 @@ TEST_F(HudFrame, SceneIsCopiedAndTheBloomAddedUnscaled)
     GLint unit = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     EXPECT_EQ(unit, GL_TEXTURE0);
+}
+
+// The face drawn in bands: a face showing everywhere (alpha 128, no layers, no needle) paints the
+// whole dial square evenly, dial and overlay blended once each, and nothing beside it.
+TEST_F(HudFrame, DialBandsPaintEveryPixelOfTheFaceOnce)
+{
+    std::vector<uint8_t> face(64 * 32 * 4);
+    for (size_t i = 0; i < face.size(); i += 4) {
+        face[i] = 200;
+        face[i + 3] = 128;
+    }
+    TableTexture faceTexture(34, UploadNearest(64, 32, face));
+    textureTable[34].width = 64;
+    textureTable[34].height = 32;
+    TableTexture needle(38, MakeSolidTexture(0, 0, 0, 0));
+    canvas.Clear(0.0f, 0.4f, 0.0f);
+    PushHudView();
+    glDisable(GL_DEPTH_TEST);
+    DrawHudDials(raceStatusDraw[0], 1.0f);
+    PopHudView();
+    canvas.Read();
+    // Over the face twice: 102 green x (1 - a)^2, 200 red x (1 - (1 - a)^2), a = 128 / 255.
+    for (int y = 12; y <= 208; y++) {
+        const Rgba p = canvas.Pixel(600, y);
+        EXPECT_NEAR(p.r, 150, 2) << y;
+        EXPECT_NEAR(p.g, 25, 2) << y;
+    }
+    EXPECT_TRUE(canvas.IsBackground(600, 9));
+    EXPECT_TRUE(canvas.IsBackground(600, 211));
+    EXPECT_TRUE(canvas.IsBackground(579, 110));
+    textureTable[34].width = textureTable[34].height = 0;
 }
 
 TEST_F(HudFrame, BarGaugeFillsFromTheLeftByTheFraction)
