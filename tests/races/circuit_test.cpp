@@ -55,9 +55,11 @@ TEST_P(CircuitRace, PlayerFinishesFourLapsWithPlacesAndBestLap)
         ASSERT_GE(player.place, 1);
         EXPECT_GE(raceStatusDraw[i].place, 1);
         EXPECT_LE(raceStatusDraw[i].place, 4);
-        for (int j = 0; j < MaxRaceCars; j++)
-            if (raceStatusDraw[i].progress > raceStatusDraw[j].progress)
+        for (int j = 0; j < MaxRaceCars; j++) {
+            if (raceStatusDraw[i].progress > raceStatusDraw[j].progress) {
                 EXPECT_LT(raceStatusDraw[i].place, raceStatusDraw[j].place) << "cars " << i << " and " << j;
+            }
+        }
     }
     if (c.kind == RaceKindSpeed) {
         // Every checkpoint scored: the best score is at least the average, both above zero.
