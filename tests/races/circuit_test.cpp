@@ -31,7 +31,9 @@ TEST_P(CircuitRace, PlayerFinishesFourLapsWithPlacesAndBestLap)
     ASSERT_TRUE(LoadAndStartRace(setup));
     EXPECT_EQ(career.raceKind, c.kind);
     EXPECT_EQ(raceCountdown.load(), 1);
-    if (c.mode == GameModeCareer) EXPECT_FLOAT_EQ(enginePower, 0.75f);
+    if (c.mode == GameModeCareer) {
+        EXPECT_FLOAT_EQ(enginePower, 0.75f);
+    }
 
     RaceRun run;
     const RaceLog& log = run.log;
