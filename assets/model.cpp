@@ -109,8 +109,7 @@ Model::Model()
 Model::~Model() { Free(); }
 
 void Model::Free() {
-    ReleaseDrawLists();
-    for (int i = 0; i < groupCount; ++i) delete[] groups[i].triangleIndices;
+    ReleaseMesh();
     for (int i = 0; i < materialCount; ++i) {
         ModelMaterial& m = materials[i];
         if (m.texture != 0) glDeleteTextures(1, &m.texture);
@@ -120,17 +119,28 @@ void Model::Free() {
     }
     delete[] groups;
     delete[] materials;
+    groups = nullptr;
+    materials = nullptr;
+    groupCount = materialCount = 0;
+}
+
+void Model::ReleaseMesh() {
+    ReleaseDrawLists();
+    for (int i = 0; i < groupCount; ++i) {
+        delete[] groups[i].triangleIndices;
+        groups[i].triangleIndices = nullptr;
+        groups[i].triangleCount = 0;
+    }
     delete[] triangles;
     delete[] vertices;
     delete[] tangents;
     delete[] binormals;
-    groups = nullptr;
-    materials = nullptr;
     triangles = nullptr;
     vertices = nullptr;
     tangents = nullptr;
     binormals = nullptr;
-    groupCount = materialCount = triangleCount = vertexCount = tangentCount = 0;
+    triangleCount = vertexCount = tangentCount = 0;
+    drawListTangents = 0;
 }
 
 Ms3dModel::Ms3dModel() {}

@@ -55,6 +55,10 @@ public:
 
     // Releases the arrays, names and GL textures; every count 0, every pointer null.
     void Free();
+    // Releases the mesh (vertices, triangles, tangents, the groups' triangle lists and the display
+    // lists) and keeps the groups with their materials and textures: all a world layer needs once its
+    // triangles are in the world's cells. The model then draws nothing.
+    void ReleaseMesh();
 
     // Material textures from a folder ending with "/": names containing ".tga" through
     // LoadTgaTexture, others through LoadBmpTexture; a failed or empty name leaves 0.

@@ -287,7 +287,7 @@ void LoadRaceScene(int race) {
 
     DeleteWorldModels();
     physicsModel = LoadSceneModel("base/world/models/physic.sbm", nullptr, false);
-    mainRoadModel = LoadSceneModel("base/world/models/main_road.sbm", "base/world/textures/", true);
+    mainRoadModel = LoadSceneModel("base/world/models/main_road.sbm", "base/world/textures/", false);
     mainMapModel = LoadSceneModel("base/world/models/main_map.sbm", "base/world/textures/", false);
     mainTransparencyModel = LoadSceneModel("base/world/models/main_transparency.sbm", "base/world/textures/", false);
     addMapModel = LoadSceneModel("base/world/models/add_map.sbm", nullptr, false);
@@ -300,6 +300,9 @@ void LoadRaceScene(int race) {
 
     objectsModel->PlaceWorldProps();
     BuildWorldQuadtree();
+    // The layers' triangles are in the cells now, tangent frames included (about 8 MB kept twice).
+    for (Model* layer : {mainRoadModel, mainMapModel, mainTransparencyModel, addMapModel, addTransparencyModel})
+        layer->ReleaseMesh();
     ResetRaceState();
     ResetRemoteDrivers();
     CreatePhysicsWorld();

@@ -1,9 +1,9 @@
-// Memory of a race: the peak resident size of a race with every effect (anti-aliasing, motion blur,
+// Memory of a race: the peak resident size of races 1 and 13 with every effect (anti-aliasing, motion blur,
 // smoke, the buildings in the reflection map, traffic 2) while the test driver drives, and the
 // resident size and the C heap after each of twenty loads and unloads, with what giving the heap's
 // free pages back to the system (malloc_trim) would change. Run from the build folder:
 // LP_NUM_THREADS=8 ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1024x768x24" ./bench/bench_mem_race
-// Each case wants a process of its own for a clean peak: --benchmark_filter=BM_RacePeakMemory.
+// Each case wants a process of its own for a clean peak: --benchmark_filter=BM_RacePeakMemory/race:1.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -47,21 +47,21 @@ bool Start(benchmark::State& state)
     return false;
 }
 
-races::RaceSetup EveryEffectRace()
+races::RaceSetup EveryEffectRace(int race = 1)
 {
     races::RaceSetup setup;
-    setup.race = 1;
+    setup.race = race;
     setup.traffic = frames::TrafficSetting(true);
     setup.seed = 3;
     setup.sound = false;
     return setup;
 }
 
-// Race 1 with every effect, driven for `frames` frames after the countdown.
-bool DriveRace(int frames)
+// A race with every effect, driven for `frames` frames after the countdown.
+bool DriveRace(int race, int frames)
 {
     frames::UsePictureSettings(true);
-    if (!races::LoadAndStartRace(EveryEffectRace())) return false;
+    if (!races::LoadAndStartRace(EveryEffectRace(race))) return false;
     SysMakeCurrent(mainRc);
     auto run = std::make_unique<races::RaceRun>();
     run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
@@ -79,12 +79,13 @@ bool DriveRace(int frames)
     return true;
 }
 
+// range(0): the race.
 void BM_RacePeakMemory(benchmark::State& state)
 {
     if (!Start(state)) return;
     const double startedMb = StatusMb("VmHWM");
     for (auto _ : state)
-        if (!DriveRace(150)) state.SkipWithError("race load");
+        if (!DriveRace(static_cast<int>(state.range(0)), 150)) state.SkipWithError("race load");
     const Heap inRace = Heap::Now();
     state.counters["started_peak_mb"] = startedMb;
     state.counters["race_rss_mb"] = StatusMb("VmRSS");
@@ -129,7 +130,7 @@ void BM_TwentyLoadsMemory(benchmark::State& state)
     frames::UsePictureSettings(false);
 }
 
-BENCHMARK(BM_RacePeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RacePeakMemory)->ArgName("race")->Arg(1)->Arg(13)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TwentyLoadsMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -28,18 +28,22 @@ Ms3dFile Fixture() {
     return f;
 }
 
-void ExpectEmpty(const Model& m) {
+void ExpectNoMesh(const Model& m) {
     EXPECT_EQ(m.vertexCount, 0);
     EXPECT_EQ(m.triangleCount, 0);
-    EXPECT_EQ(m.groupCount, 0);
-    EXPECT_EQ(m.materialCount, 0);
     EXPECT_EQ(m.tangentCount, 0);
     EXPECT_EQ(m.vertices, nullptr);
     EXPECT_EQ(m.triangles, nullptr);
-    EXPECT_EQ(m.groups, nullptr);
-    EXPECT_EQ(m.materials, nullptr);
     EXPECT_EQ(m.tangents, nullptr);
     EXPECT_EQ(m.binormals, nullptr);
+}
+
+void ExpectEmpty(const Model& m) {
+    ExpectNoMesh(m);
+    EXPECT_EQ(m.groupCount, 0);
+    EXPECT_EQ(m.materialCount, 0);
+    EXPECT_EQ(m.groups, nullptr);
+    EXPECT_EQ(m.materials, nullptr);
 }
 
 }  // namespace
@@ -165,6 +169,28 @@ TEST(Ms3dRead, InconsistentIndicesAndNames) {
         EXPECT_EQ(std::string(m.materials[1].textureFile), std::string(128, 'x'));
         EXPECT_EQ(std::string(m.materials[1].alphaMapFile), std::string(127, 'y'));
     }
+}
+
+TEST(Ms3dRead, ReleasingTheMeshKeepsTheGroupsAndMaterials) {
+    const auto bytes = Ms3d(Fixture());
+    Ms3dModel m;
+    ASSERT_TRUE(DecodeMs3d(bytes.data(), bytes.size(), m));
+    m.ComputeTangents();
+    ASSERT_GT(m.tangentCount, 0);
+    const int material = m.groups[1].materialIndex;
+    m.ReleaseMesh();
+    ExpectNoMesh(m);
+    ASSERT_EQ(m.groupCount, 2);
+    for (int g = 0; g < m.groupCount; g++) {
+        EXPECT_EQ(m.groups[g].triangleCount, 0);
+        EXPECT_EQ(m.groups[g].triangleIndices, nullptr);
+    }
+    EXPECT_EQ(m.groups[1].materialIndex, material);
+    ASSERT_EQ(m.materialCount, 2);
+    EXPECT_EQ(std::string(m.materials[1].textureFile), "a.tga");
+    m.ReleaseMesh();   // twice releases nothing more
+    m.Free();
+    ExpectEmpty(m);
 }
 
 TEST(Ms3dRead, LoadFromFileAndReleaseTwice) {
