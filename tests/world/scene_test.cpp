@@ -223,7 +223,8 @@ TEST_F(SceneTest, ARaceLoadsItsWorldAndTheUnloadBringsTheGarageBack)
     for (Model* m : {mainRoadModel, mainMapModel, mainTransparencyModel, addMapModel, addTransparencyModel,
                      worldLightModel, objectsModel})
         ASSERT_NE(m, nullptr);
-    EXPECT_GT(mainMapModel->triangleCount, 0);
+    EXPECT_GT(mainMapModel->groupCount, 0);
+    EXPECT_EQ(mainMapModel->triangleCount, 0);   // its triangles live in the cells
     ASSERT_NE(worldCells, nullptr);
     EXPECT_EQ(worldCells[0].layerGroupCounts[1], mainMapModel->groupCount);
     EXPECT_EQ(leafCounter, 1023);   // the cell file covers every leaf
