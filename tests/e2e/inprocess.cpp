@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/common/common.h"
+#include "assets/texture.h"
 #include "races/race_session.h"
 #include "run_folder.h"
 #include "support/png_writer.h"
@@ -223,13 +224,6 @@ struct Runner {
         SysTestPushEvent(close);
     }
 
-    bool Settled(int32_t screen) const
-    {
-        if (currentScreen.load() != screen || requestedScreen.load() != screen || loadPhase.load() != LoadPhaseIdle)
-            return false;
-        return screen == ScreenRace || (screenFade >= 1.0f && !carSwitchBusy);
-    }
-
     // Runs the step one frame further; true once it is complete.
     bool Advance(const Step& s)
     {
@@ -309,7 +303,7 @@ struct Runner {
             return true;
         }
         case StepKind::WaitScreen:
-            return waitFor(Settled(s.number), ("settled screen " + ScreenLabel(s.number)).c_str());
+            return waitFor(ScreenSettled(s.number), ("settled screen " + ScreenLabel(s.number)).c_str());
         case StepKind::WaitArrive:
             return waitFor(currentScreen.load() == s.number, ("screen " + ScreenLabel(s.number)).c_str());
         case StepKind::WaitPhase:
@@ -425,6 +419,7 @@ Outcome RunInProcess(const RunOptions& options)
     out.folder = run.folder;
     out.work = run.work;
 
+    if (!options.anisotropy) WithholdAnisotropy();
     SysTestReset();
     SysTestSetWindowless(false);
     const int modes[][2] = {{1024, 768}};
@@ -440,6 +435,7 @@ Outcome RunInProcess(const RunOptions& options)
     r.journeyStartWall = 0.0;
     SysTestSetSwapHook(SwapHook);
     out.exitCode = GameMain();
+    out.maxAnisotropy = maxAnisotropy;
     SysTestSetSwapHook(nullptr);
     SysTestSetSwapClockStep(0);
     runner = nullptr;
@@ -471,9 +467,10 @@ Outcome RunInProcess(const RunOptions& options)
 
 std::string Summary(const Outcome& o)
 {
-    char line[200];
-    std::snprintf(line, sizeof line, "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, exit %d",
-                  o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs, o.exitCode);
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, anisotropy %d, exit %d",
+                  o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs, o.maxAnisotropy, o.exitCode);
     return SummaryText(o.journeys, line);
 }
 

@@ -20,6 +20,7 @@ struct RunOptions {
     int defaultLimit = 900;             // frames a wait may take unless its step says otherwise
     int frameCap = 30000;               // frames of the whole run
     bool userFiles = true;              // write menu.inf and career.inf into the fresh documents folder
+    bool anisotropy = false;            // keep the driver's anisotropic filtering (see run_folder.h)
     // Called after the shipped files were read and before the fixtures are written: adjust the
     // settings and career globals the fixtures are made from.
     std::function<void()> adjustFixtures;
@@ -39,6 +40,7 @@ struct Outcome {
     double wallSeconds = 0.0;
     double medianMenuFrameMs = 0.0;   // wall time between swaps while a menu was shown
     double medianRaceFrameMs = 0.0;   // and while the race was shown
+    int maxAnisotropy = 0;            // as the game found the driver's
     std::string folder;               // the run's folder: trail.txt and the PNGs
     std::string work;                 // its working folder (base/, play.url)
 

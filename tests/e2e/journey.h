@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontend/career.h"
+#include "frontend/frontend_local.h"
 #include "frontend/screens.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -678,6 +679,17 @@ inline std::string TrailText(const Trail& trail)
         s += line;
     }
     return s;
+}
+
+// A screen a step may act on: both screen numbers on it, no load running, its fade complete, and
+// the car it shows the one its "Start!" would race (a screen switches its car a few frames after its
+// fade, and a start pressed while the car loads is not taken). The real-program runner reads these
+// from its own thread while the main thread writes them: a stale value only delays the wait.
+inline bool ScreenSettled(int32_t screen)
+{
+    if (currentScreen.load() != screen || requestedScreen.load() != screen || loadPhase.load() != LoadPhaseIdle)
+        return false;
+    return screen == ScreenRace || (screenFade >= 1.0f && !carSwitchBusy && IsRaceCarShown());
 }
 
 // The distinct values of the current screen in the order they were shown.

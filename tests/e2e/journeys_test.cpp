@@ -34,6 +34,7 @@ TEST(Journey, FirstStartCopiesTheShippedFilesAndOpensTheLinkOnce)
     options.folder = "01_first_start";
     options.journeys = {"01_first_start"};
     options.userFiles = false;
+    options.anisotropy = true;   // a first start as the driver is
     const Outcome o = Play(options);
     ASSERT_TRUE(o.passed) << o.failure;
     EXPECT_EQ(o.exitCode, 0);
@@ -55,6 +56,7 @@ TEST(Journey, QuitAskedTwiceEndsOnlyOnYesWithTheFilesWhole)
     RunOptions options;
     options.folder = "10_quit";
     options.journeys = {"10_quit"};
+    options.anisotropy = true;
     const Outcome o = Play(options);
     ASSERT_TRUE(o.passed) << o.failure;
     EXPECT_EQ(o.exitCode, 0);

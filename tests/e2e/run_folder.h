@@ -73,6 +73,21 @@ inline RunFolder PrepareRunFolder(const std::string& root, const std::string& na
     return r;
 }
 
+// Software GL here filters textures anisotropically in software, at up to 16 samples a lookup: on
+// the oblique road and garage floor that alone made a race frame about five times and a menu frame
+// about twice as dear. A run that does not look at texture filtering withholds the driver's
+// extension, so the game takes its path for a driver without anisotropy (the in-process first
+// start and quit keep the driver whole, so the journeys cover both). The driver reads this once per
+// process, when its first context is made; a test process runs one game, and a program it starts
+// inherits the setting.
+inline void WithholdAnisotropy()
+{
+    constexpr const char* kWithheld = "-GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic";
+    const char* before = std::getenv("MESA_EXTENSION_OVERRIDE");
+    const std::string value = before && *before ? std::string(before) + " " + kWithheld : kWithheld;
+    setenv("MESA_EXTENSION_OVERRIDE", value.c_str(), 1);
+}
+
 inline void LeaveRunFolder(const RunFolder& r)
 {
     std::filesystem::current_path(r.previous);

@@ -105,6 +105,17 @@ const RealJourney kJourneys[] = {
      }},
 };
 
+// The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
+// two that have not. The pursuit's race frames stayed over the step cap here (61 to 93 ms against
+// 59 ms) even with nothing else of the suite running. The options journey's two pictures of the
+// pulsing restart notice are taken a number of frames apart, which under load is not half a pulse of
+// game time, so both can catch the notice faint.
+bool RunsByDefault(const RealJourney& j)
+{
+    const std::string folder = j.folder;
+    return folder != "07_pursuit_arrest" && folder != "08_options";
+}
+
 class RealProgram : public ::testing::TestWithParam<RealJourney> {};
 
 TEST_P(RealProgram, PlaysTheJourney)
@@ -112,10 +123,8 @@ TEST_P(RealProgram, PlaysTheJourney)
     std::string reason;
     if (!CanRunReal(&reason)) GTEST_SKIP() << reason;
     const RealJourney& j = GetParam();
-    // Only the first start and the quit have been seen to pass against the real program; the others
-    // run when VT_E2E_X_ALL=1 is set, until they have passed on a machine fast enough for them.
     const char* all = std::getenv("VT_E2E_X_ALL");
-    if (!j.shipped && !(all && all[0] == '1'))
+    if (!RunsByDefault(j) && !(all && all[0] == '1'))
         GTEST_SKIP() << "not yet proven against the real program: VT_E2E_X_ALL=1 runs it";
     RealOptions options;
     options.folder = j.folder;

@@ -18,6 +18,7 @@
 
 #include "../picture_probes.h"
 #include "../run_folder.h"
+#include "assets/texture.h"
 #include "shell/shell.h"
 #include "support/png_writer.h"
 #include "xwd.h"
@@ -227,14 +228,6 @@ struct Real {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    bool Settled(int32_t screen) const
-    {
-        if (currentScreen.load() != screen || requestedScreen.load() != screen || loadPhase.load() != LoadPhaseIdle)
-            return false;
-        // Read from this thread while the main thread writes them: a stale value only delays the wait.
-        return screen == ScreenRace || (screenFade >= 1.0f && !carSwitchBusy);
-    }
-
     // The shipped program has no trail: its screens are known by their pictures.
     bool PictureShows(int32_t screen)
     {
@@ -311,7 +304,7 @@ struct Real {
                 });
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             } else {
-                WaitUntil(s, "settled screen " + ScreenLabel(s.number), [&] { return Settled(s.number); });
+                WaitUntil(s, "settled screen " + ScreenLabel(s.number), [&] { return ScreenSettled(s.number); });
             }
             break;
         case StepKind::WaitArrive:
@@ -373,15 +366,34 @@ struct Real {
         windowId = ids.substr(0, ids.find('\n'));
         if (windowId.empty()) return false;
         Xdotool({"windowfocus", "--sync", windowId});
-        Xdotool({"mousemove", "1010", "12"});
-        return true;
+        return ParkPointer();
+    }
+
+    // SDL reports the pointer where it finds it when the window shows (a fresh server's centre, over
+    // an option row, whose focus follows it), and a move to where the pointer already is reports
+    // nothing: it is moved twice, then, in this process, until the game has seen it at the spot.
+    bool ParkPointer()
+    {
+        constexpr int kParkX = 1010, kParkY = 12;
+        for (int attempt = 0; attempt < 20; attempt++) {
+            Xdotool({"mousemove", std::to_string(kParkX - 10), std::to_string(kParkY + 10)});
+            Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+            if (options.shipped) return true;
+            // Read while the main thread writes it: a stale value only asks for another move.
+            const double until = Wall() + 1.0;
+            while (Wall() < until && !Stopped()) {
+                if (cursorPos.x == kParkX && cursorPos.y == kParkY) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return false;
     }
 
     void Drive()
     {
         if (!FocusWindow()) {
             failed = true;
-            out->failure = "the game's window did not show";
+            out->failure = "the game's window did not show, or did not see the pointer parked";
             return;
         }
         size_t journey = 0;
@@ -473,6 +485,7 @@ RealOutcome RunRealProgram(const RealOptions& options)
     const std::string path = run.folder + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     setenv("PATH", path.c_str(), 1);
 
+    WithholdAnisotropy();   // the shipped program inherits it
     r.start = Clock::now();
     if (options.shipped) {
         std::vector<char*> argv;
@@ -502,6 +515,7 @@ RealOutcome RunRealProgram(const RealOptions& options)
         std::thread sampler([&r] { r.Sample(); });
         std::thread driver([&r] { r.Drive(); });
         out.exitCode = GameMain();
+        out.maxAnisotropy = maxAnisotropy;
         r.gameEnded = true;
         driver.join();
         r.stopSampling = true;
@@ -530,9 +544,10 @@ std::string Summary(const RealOutcome& o)
 {
     char line[400];
     std::snprintf(line, sizeof line,
-                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, race start %.2f s, exit %d%s%s",
+                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, race start %.2f s, "
+                  "anisotropy %d, exit %d%s%s",
                   o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs,
-                  o.raceStartSeconds.empty() ? -1.0 : o.raceStartSeconds.front(), o.exitCode,
+                  o.raceStartSeconds.empty() ? -1.0 : o.raceStartSeconds.front(), o.maxAnisotropy, o.exitCode,
                   o.tooSlow || !o.slowMessage.empty() ? "\ntoo slow: " : "", o.slowMessage.c_str());
     return SummaryText(o.journeys, line);
 }
