@@ -120,7 +120,7 @@ void ShadeCellsWith(uint32_t reach)
     WorldShading& w = worldShading;
     const uint32_t features = LitTermsUploaded(w.kind) | ((reach & kLitLampMask) ? kLitLampMask : 0u) |
                               ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);
-    w.reach = UseLitVariant(w.kind, features) ? reach : WorldShading::kFull;
+    w.reach = UseLeanBuild(w.kind, features) ? reach : WorldShading::kFull;
     UploadLightingUniforms(w.kind);
     SendFade();
 }
@@ -130,7 +130,7 @@ void BackToFullWorldProgram()
 {
     WorldShading& w = worldShading;
     if (w.kind < 0 || w.reach == WorldShading::kFull) return;
-    UseFullLitPrograms();
+    UseFullPrograms();
     glUseProgram(FullProgramOf(w.kind));
     UploadLightingUniforms(w.kind);
     SendFade();

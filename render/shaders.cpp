@@ -237,9 +237,9 @@ bool BuildProgram(const ShaderProgramInfo& info)
     return true;
 }
 
-// A leaner build of a lit program (see UseLitVariant) and its uniform locations, in slot order.
+// A leaner build of a lit program (see UseLeanBuild) and its uniform locations, in slot order.
 constexpr int kMaxUniformSlots = 32;
-struct LitVariant {
+struct LeanBuild {
     int program = -1;             // index into shaderPrograms
     uint32_t features = 0;
     uint32_t handle = 0;
@@ -247,7 +247,7 @@ struct LitVariant {
     bool usable = false;
     int32_t locations[kMaxUniformSlots] = {};
 };
-std::vector<LitVariant> litVariants;
+std::vector<LeanBuild> leanBuilds;
 int32_t fullLocations[kShaderProgramCount][kMaxUniformSlots] = {};
 
 int ProgramIndexOfKind(int32_t kind)
@@ -272,11 +272,11 @@ std::string FeatureDefines(uint32_t features)
     return text;
 }
 
-// Builds a variant; one that does not link is kept as unusable (no message: the full program stands in).
-LitVariant BuildVariant(int index, uint32_t features)
+// Makes a lean build; one that does not link is kept as unusable (no message: the full program stands in).
+LeanBuild MakeLeanBuild(int index, uint32_t features)
 {
     const ShaderProgramInfo& info = shaderPrograms[index];
-    LitVariant v;
+    LeanBuild v;
     v.program = index;
     v.features = features;
     v.handle = glCreateProgramObjectARB();
@@ -303,9 +303,9 @@ void ApplyLocations(int index, const int32_t* locations)
         *info.uniforms[i].location = locations[i];
 }
 
-void ReleaseVariants()
+void ReleaseLeanBuilds()
 {
-    for (LitVariant& v : litVariants) {
+    for (LeanBuild& v : leanBuilds) {
         for (uint32_t& shader : v.shaders) {
             if (shader == 0) continue;
             if (v.handle != 0) glDetachObjectARB(v.handle, shader);
@@ -314,7 +314,7 @@ void ReleaseVariants()
         }
         if (v.handle != 0) glDeleteObjectARB(v.handle);
     }
-    litVariants.clear();
+    leanBuilds.clear();
 }
 
 void ResetLocations()
@@ -356,7 +356,7 @@ bool BuildShaderPrograms()
 
 void ReleaseShaderPrograms()
 {
-    ReleaseVariants();
+    ReleaseLeanBuilds();
     for (const ShaderProgramInfo& info : shaderPrograms) {
         for (int s = 0; s < 2; ++s) {
             if (info.shaders[s] != 0) {
@@ -374,16 +374,16 @@ void ReleaseShaderPrograms()
     ResetLocations();
 }
 
-bool UseLitVariant(int32_t kind, uint32_t features)
+bool UseLeanBuild(int32_t kind, uint32_t features)
 {
     const int index = ProgramIndexOfKind(kind);
     if (index < 0 || *shaderPrograms[index].handle == 0)
         return false;
-    auto found = std::find_if(litVariants.begin(), litVariants.end(),
-                              [&](const LitVariant& v) { return v.program == index && v.features == features; });
-    if (found == litVariants.end()) {
-        litVariants.push_back(BuildVariant(index, features));
-        found = litVariants.end() - 1;
+    auto found = std::find_if(leanBuilds.begin(), leanBuilds.end(),
+                              [&](const LeanBuild& v) { return v.program == index && v.features == features; });
+    if (found == leanBuilds.end()) {
+        leanBuilds.push_back(MakeLeanBuild(index, features));
+        found = leanBuilds.end() - 1;
     }
     if (!found->usable) {
         ApplyLocations(index, fullLocations[index]);
@@ -395,14 +395,14 @@ bool UseLitVariant(int32_t kind, uint32_t features)
     return true;
 }
 
-void UseFullLitPrograms()
+void UseFullPrograms()
 {
     for (const int32_t kind : {ProgramKindLight, ProgramKindTrees, ProgramKindMap, ProgramKindRoadBump})
         if (const int index = ProgramIndexOfKind(kind); index >= 0 && *shaderPrograms[index].handle != 0)
             ApplyLocations(index, fullLocations[index]);
 }
 
-int LitVariantCount()
+int LeanBuildCount()
 {
-    return static_cast<int>(litVariants.size());
+    return static_cast<int>(leanBuilds.size());
 }

@@ -102,13 +102,12 @@ constexpr uint32_t kLitLampMask = 15;
 constexpr uint32_t kLitHeadlight = 16, kLitMoon = 32, kLitSpecular = 64, kLitSun = 128, kLitSheen = 256;
 constexpr uint32_t kLitEverything = kLitLampMask | kLitHeadlight | kLitMoon | kLitSpecular | kLitSun | kLitSheen;
 
-// Makes current the build of the lit program of `kind` (a ProgramKind) with only `features` (made on
-// first use, kept until ReleaseShaderPrograms) and points that program's location record at the
-// build's uniforms; the caller sends every uniform again. False when the build cannot be made: the
-// full program is current then, with its own locations.
-bool UseLitVariant(int32_t kind, uint32_t features);
-// Points the location records of the lit programs back at the full programs (call before the full
+// Makes current the build of the lit program of `kind` (a ProgramKind) with only `features` (made on first use, kept until ReleaseShaderPrograms) and points that
+// program's location record at the build's uniforms; the caller sends every uniform again. False
+// when the build cannot be made: the full program is current then, with its own locations.
+bool UseLeanBuild(int32_t kind, uint32_t features);
+// Points the location records of the lit programs back at the full programs (call before a full
 // program is made current again).
-void UseFullLitPrograms();
+void UseFullPrograms();
 // Leaner builds made so far.
-int LitVariantCount();
+int LeanBuildCount();

@@ -1,10 +1,9 @@
 #version 120
 // The road and the garage floor: the texture with its normal map, lit by the sun, the road lamps, the
 // headlight spot and the moon, with a wet-looking specular. Alpha is the texture's.
-// Which lights a build takes in. The renderer also builds leaner copies for draws that some lights
-// cannot reach: the road lamps of LAMPS (bit
-// i for lamp i + 1), the headlight, the moon, the
-// specular term and the sun. Left undefined, every one is in.
+// Which lights a build takes in; left undefined, every one is. The renderer builds leaner copies for
+// draws that some of them cannot reach: LAMPS has bit i for road lamp i + 1, HEADLIGHT, MOON,
+// SPECULAR and SUN are 0 or 1.
 #ifndef LAMPS
 #define LAMPS 15
 #endif

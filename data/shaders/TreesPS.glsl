@@ -1,10 +1,9 @@
 #version 120
 // Trees and bushes: the texture lit from both sides by the road lamps and the headlight, cut out where
 // the texture is see-through and fading out between the distances T0 and T1.
-// Which lights a build takes in. The renderer also builds leaner copies for draws that some lights
-// cannot reach: the road lamps of LAMPS (bit
-// i for lamp i + 1), the headlight, the moon and the
-// sheen. Left undefined, every one is in.
+// Which lights a build takes in; left undefined, every one is. The renderer builds leaner copies for
+// draws that some of them cannot reach: LAMPS has bit i for road lamp i + 1, HEADLIGHT, MOON and
+// SHEEN are 0 or 1.
 #ifndef LAMPS
 #define LAMPS 15
 #endif

@@ -263,18 +263,18 @@ TEST_F(ShaderOutput, LeanerBuildsShadeLikeTheFullProgramWhereTheLightsTheyLeaveO
         SCOPED_TRACE(kind);
         unsigned char full[4] = {}, lean[4] = {}, unlit[4] = {};
         Draw(program, kind, [] {}, GL_TEXTURE_2D, halfAlphaWhite, full);
-        const int before = LitVariantCount();
+        const int before = LeanBuildCount();
         Draw(program, kind, [&] {
-            ASSERT_TRUE(UseLitVariant(kind, LitTermsUploaded(kind) | reach));
+            ASSERT_TRUE(UseLeanBuild(kind, LitTermsUploaded(kind) | reach));
             UploadLightingUniforms(kind);
         }, GL_TEXTURE_2D, halfAlphaWhite, lean);
         // A build without the one lamp that reaches is darker: the builds do leave terms out.
         Draw(program, kind, [&] {
-            ASSERT_TRUE(UseLitVariant(kind, LitTermsUploaded(kind)));
+            ASSERT_TRUE(UseLeanBuild(kind, LitTermsUploaded(kind)));
             UploadLightingUniforms(kind);
         }, GL_TEXTURE_2D, halfAlphaWhite, unlit);
-        UseFullLitPrograms();
-        EXPECT_EQ(LitVariantCount(), before + 2);
+        UseFullPrograms();
+        EXPECT_EQ(LeanBuildCount(), before + 2);
         for (int k = 0; k < 4; k++) EXPECT_EQ(full[k], lean[k]) << k;
         EXPECT_LT(unlit[0], full[0]);
     }
