@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -291,7 +292,7 @@ namespace {
 
 struct WaveLevels {
     bool ok = false;
-    double early = 0;  // RMS 100..300 ms after the device opened, full scale 1
+    double early = 0;  // RMS of the loudest 200 ms before the tail, full scale 1
     double tail = 0;   // RMS of the last 200 ms
 };
 
@@ -342,7 +343,10 @@ WaveLevels MeasureWave(const std::vector<uint8_t>& f)
     };
     size_t ms = rate / 1000;
     if (frames < 600 * ms) return out;
-    out.early = rms(100 * ms, 300 * ms);
+    // The loudest 200 ms before the tail: on a busy machine the tone may start a good while after
+    // the device opened, so no fixed window is sure to hold it.
+    for (size_t from = 0; from + 200 * ms <= frames - 200 * ms; from += 50 * ms)
+        out.early = std::max(out.early, rms(from, from + 200 * ms));
     out.tail = rms(frames - 200 * ms, frames);
     out.ok = true;
     return out;
