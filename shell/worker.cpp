@@ -45,6 +45,28 @@ namespace {
 std::thread workerThread;
 std::atomic<bool> workerEnded{false};   // set by the worker thread as its last act
 
+// One round of a wait on the other thread. The first rounds only yield, so a hand-over is seen at
+// once; a longer wait (the other side is drawing or stepping for milliseconds) sleeps a tenth of a
+// millisecond a round instead, so the waiting thread does not keep a core from the rasterizer's
+// threads with calls into the scheduler.
+class WaitRounds {
+public:
+    void Round()
+    {
+        if (rounds_ < kYieldRounds) {
+            rounds_++;
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    void Reset() { rounds_ = 0; }
+
+private:
+    static constexpr int kYieldRounds = 100;
+    int rounds_ = 0;
+};
+
 void LoaderCurrent(bool current)
 {
     SysMakeCurrent(current ? loaderRc : nullptr);
@@ -110,9 +132,10 @@ void RunWorkerPass()
 
     // 1. Race step.
     if (currentScreen.load() == ScreenRace) {
+        WaitRounds wait;
         while (!TogglesEqual() && currentScreen.load() == ScreenRace &&
                !workerStopRequested.load(std::memory_order_acquire))
-            std::this_thread::yield();
+            wait.Round();
         if (workerStopRequested.load(std::memory_order_acquire))
             return;
         // The toggles are tested again: a pause and resume between the two tests must not let a
@@ -188,6 +211,7 @@ void WorkerThread()
     const int64_t seed = workerRandSeed.load(std::memory_order_acquire);
     SeedGameRand(seed >= 0 ? static_cast<unsigned>(seed)
                            : static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    WaitRounds idle;
     while (!workerStopRequested.load(std::memory_order_acquire)) {
         const uint8_t stepBefore = simStepToggle.load(std::memory_order_relaxed);
         const int32_t phaseBefore = loadPhase.load();
@@ -196,7 +220,9 @@ void WorkerThread()
         // A pass that found nothing to do is a wait: give the core away.
         if (stepBefore == simStepToggle.load(std::memory_order_relaxed) && phaseBefore == loadPhase.load() &&
             startupBefore == startupLoading.load())
-            std::this_thread::yield();
+            idle.Round();
+        else
+            idle.Reset();
     }
 }
 
@@ -254,9 +280,10 @@ int DispatchFrame()
     // Race frame: wait for the worker's step. The wait also ends when either screen leaves the
     // race or the worker is stopping, so a lone request cannot freeze the main thread.
     if (currentScreen.load() == ScreenRace) {
+        WaitRounds wait;
         while (TogglesEqual() && currentScreen.load() == ScreenRace && requestedScreen.load() == ScreenRace &&
                !workerStopRequested.load(std::memory_order_acquire))
-            std::this_thread::yield();
+            wait.Round();
         if (!TogglesEqual())
             f.renderRaceFrame();
     }
