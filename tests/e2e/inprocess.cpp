@@ -116,6 +116,7 @@ struct Runner {
     int phase = 0;            // progress inside the running step
     int stepStartFrame = 0;
     int waitUntil = 0;
+    float clockMark = 0.0f;   // the animation clock when a "wait seconds" began
     size_t typed = 0;
     int frame = 0;
     Clock::time_point start;
@@ -313,6 +314,12 @@ struct Runner {
         case StepKind::WaitRaceTimer:
             return waitFor(currentScreen.load() == ScreenRace && racePhaseTimer.load() >= s.seconds,
                            "race timer at that time");
+        case StepKind::WaitSeconds:
+            if (phase == 0) {
+                clockMark = animationClock.load();
+                phase = 1;
+            }
+            return waitFor(animationClock.load() - clockMark >= s.seconds, "game time");
         case StepKind::WaitSplash:
             return waitFor(splashTimer.load() >= s.seconds, ("splash time (now " + std::to_string(splashTimer.load()) + ")").c_str());
         case StepKind::Shot:

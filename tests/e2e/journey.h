@@ -196,6 +196,7 @@ enum class StepKind {
     WaitFrames,  // a number of frames
     WaitRaceTimer,  // the race's phase timer (countdown, banners) reached a value in seconds
     WaitSplash,  // the splash timer reached a value in seconds (3 at start, loading from 9)
+    WaitSeconds, // the game's animation clock moved on by a number of seconds
     WaitFinish,  // the race is over (the finish banners run)
     WaitUntil,   // an expect's field and value holds (a race field moves with the worker's own pace)
     Mark,        // remembers a field's value for a later "expect ... change"
@@ -433,14 +434,16 @@ inline bool ParseStep(const std::string& line, Step& step, std::string* error)
         } else if (what == "until") {
             step.kind = StepKind::WaitUntil;
             return ParseExpect(in, step, error, true);
-        } else if (what == "race-timer" || what == "splash") {
-            step.kind = what == "splash" ? StepKind::WaitSplash : StepKind::WaitRaceTimer;
+        } else if (what == "race-timer" || what == "splash" || what == "seconds") {
+            step.kind = what == "splash"    ? StepKind::WaitSplash
+                        : what == "seconds" ? StepKind::WaitSeconds
+                                            : StepKind::WaitRaceTimer;
             if (!(in >> step.seconds)) {
                 *error = "wait " + what + " needs seconds";
                 return false;
             }
         } else {
-            *error = "wait screen, arrive, phase, frames, splash, race-timer, finish or until, not \"" + what + "\"";
+            *error = "wait screen, arrive, phase, frames, seconds, splash, race-timer, finish or until, not \"" + what + "\"";
             return false;
         }
         return ParseLimit(in, step, error);

@@ -107,9 +107,9 @@ const RealJourney kJourneys[] = {
 
 // The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
 // two that have not. The pursuit's race frames stayed over the step cap here (61 to 93 ms against
-// 59 ms) even with nothing else of the suite running. The options journey's two pictures of the
-// pulsing restart notice are taken a number of frames apart, which under load is not half a pulse of
-// game time, so both can catch the notice faint.
+// 59 ms) even with nothing else of the suite running. The options journey once caught the pulsing
+// restart notice faint in both of its pictures, taken a number of frames apart; they are now half a
+// pulse of game time apart, and it has not been seen against the real program since.
 bool RunsByDefault(const RealJourney& j)
 {
     const std::string folder = j.folder;

@@ -321,6 +321,11 @@ struct Real {
                 return currentScreen.load() == ScreenRace && racePhaseTimer.load() >= s.seconds;
             });
             break;
+        case StepKind::WaitSeconds: {
+            const float start = animationClock.load();
+            WaitUntil(s, "game time", [&] { return animationClock.load() - start >= s.seconds; });
+            break;
+        }
         case StepKind::WaitSplash:
             if (!options.shipped) WaitUntil(s, "splash time", [&] { return splashTimer.load() >= s.seconds; });
             break;
