@@ -106,14 +106,11 @@ const RealJourney kJourneys[] = {
 };
 
 // The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
-// two that have not. The pursuit's race frames stayed over the step cap here (61 to 93 ms against
-// 59 ms) even with nothing else of the suite running. The options journey once caught the pulsing
-// restart notice faint in both of its pictures, taken a number of frames apart; they are now half a
-// pulse of game time apart, and it has not been seen against the real program since.
+// pursuit, whose race frames stayed over the step cap here for two seconds at a time (61 to 93 ms
+// against 59 ms) even with nothing else running.
 bool RunsByDefault(const RealJourney& j)
 {
-    const std::string folder = j.folder;
-    return folder != "07_pursuit_arrest" && folder != "08_options";
+    return std::string(j.folder) != "07_pursuit_arrest";
 }
 
 class RealProgram : public ::testing::TestWithParam<RealJourney> {};
