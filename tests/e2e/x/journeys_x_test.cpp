@@ -143,9 +143,9 @@ TEST_P(RealProgram, PlaysTheJourney)
     // The shipped program has no trail to time its frames by: when the journey just played showed
     // menu frames over the game's 0.1 s fade cut, the shipped run is left out with that reason (on a
     // busy machine its key presses then fell on frozen fades).
-    if (o.medianMenuFrameMs > 100.0)
+    if (o.medianMenuFrameMs > 1000.0 * kMenuFrameLimit)
         GTEST_SKIP() << "shipped program not run: menu frames of the journey took " << o.medianMenuFrameMs
-                     << " ms (median), over the limit of 100 ms";
+                     << " ms (median), over the limit of " << 1000.0 * kMenuFrameLimit << " ms";
 
     // The shipped program, the same way, known by its pictures.
     options.folder = std::string(j.folder) + "_shipped";

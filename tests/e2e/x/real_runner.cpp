@@ -40,7 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kMenuFrameLimit = 0.1;          // longer menu frames give dt100 0: every fade stops
 constexpr double kRaceStepLimit = 1.0 / 17.0;    // longer race steps are capped and run nothing
 constexpr double kSlowFor = 2.0;                 // seconds over a limit before the run stops
 constexpr double kWarmUp = 3.0;                  // seconds after entering a screen that are not measured

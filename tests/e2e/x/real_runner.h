@@ -20,6 +20,8 @@ struct RealOptions {
     bool shipped = false;               // run <build>/vortaline instead of GameMain() in this process
 };
 
+constexpr double kMenuFrameLimit = 0.1;   // longer menu frames give dt100 0: every fade stops
+
 struct RealOutcome {
     bool loaded = false;
     bool passed = false;
