@@ -433,7 +433,9 @@ void Composite(int width, int height)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
+    SampleNearest(transparentTexture, true);   // texel for pixel
     DrawRectangleOverView(transparentTexture, width, height);
+    SampleNearest(transparentTexture, false);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);

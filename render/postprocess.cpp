@@ -161,6 +161,14 @@ void ShowScreenTexture(uint32_t texture)
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(target));
 }
 
+void SampleNearest(uint32_t texture, bool nearest)
+{
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 void PushScreenView()
 {
     glMatrixMode(GL_MODELVIEW);
@@ -267,7 +275,13 @@ void RunPostProcessPass(int32_t pass, uint32_t source, uint32_t target, int32_t 
 
     const float sw = kind == 0 ? static_cast<float>(size.width) : static_cast<float>(pw);
     const float sh = kind == 0 ? static_cast<float>(size.height) : static_cast<float>(ph);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, source);
+    // Every kind but the reduction samples its source at texel centres (integer steps from them),
+    // unless the radial blur zooms it.
+    const bool centres = kind != 0 && pass != ProgramKindRadialBlur;
+    if (centres)
+        SampleNearest(source, true);
+    else
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, source);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, 0.0f);
@@ -278,6 +292,7 @@ void RunPostProcessPass(int32_t pass, uint32_t source, uint32_t target, int32_t 
     glTexCoord2f(0.0f, sh);
     glVertex2f(0.0f, static_cast<float>(ph));
     glEnd();
+    if (centres) SampleNearest(source, false);
 
     glUseProgram(0);
     glEnable(GL_DEPTH_TEST);

@@ -59,6 +59,11 @@ void CopyScreenTexture(uint32_t source, uint32_t target);
 // (texel for pixel when the viewport has the screen size); the same framebuffer stays bound.
 void ShowScreenTexture(uint32_t texture);
 
+// Binds a rectangle texture on the active unit with nearest filtering (nearest true) or with the
+// render targets' linear filtering again (false). A quad that samples it texel for pixel, at texel
+// centres, takes the same colours either way, and fewer texels with nearest.
+void SampleNearest(uint32_t texture, bool nearest);
+
 // One full-screen pass (Blur 2, HDR 3, RadialBlur 4, BlurSmoke 9) from the rectangle texture source
 // into the post-size rectangle texture target; kind 0 reduces a screen-size source, 1..3 pick the
 // blur direction. Leaves framebuffer 0 bound, viewport W x H, modelview identity, rectangle

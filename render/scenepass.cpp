@@ -342,10 +342,11 @@ void RenderRaceScene()
     glAlphaFunc(GL_GREATER, 0.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sceneTexture);
-    DrawScreenQuad(w, h);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, transparentTexture);
-    DrawScreenQuad(w, h);
+    for (const GLuint layer : {sceneTexture, transparentTexture}) {
+        SampleNearest(layer, true);   // texel for pixel
+        DrawScreenQuad(w, h);
+        SampleNearest(layer, false);
+    }
     if (blurSmoke != 0) {
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, postTextureB);
         DrawScreenQuad(static_cast<float>(glowTextureSize[0]), static_cast<float>(glowTextureSize[1]));
