@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "frontend/car_catalogue.h"
+
 namespace vtw {
 
 void PutU8(Bytes& b, uint8_t v) { b.push_back(v); }
@@ -304,50 +306,25 @@ void PutCarWords(Bytes& b, const CarWords& c)
 
 void DefaultCarCatalogue(CarWords cat[kCatalogueCars])
 {
-    struct Row {
-        float a, t, h;
-        int32_t scoop, comp, spoil, body, light, wheel, dec2, dec1;
-        float r, g, bl;
-        int32_t neon;
-    };
-    static const Row rows[kCatalogueCars] = {
-        {0.5f, 0.5f, 0.5f, 1, 1, 1, 0, 2, 7, 7, 32, 0.0f, 0.0f, 0.558f, 0},
-        {0.5f, 0.55f, 0.6f, 4, 2, 0, 2, 3, 2, 42, 26, 0.558f, 0.0f, 0.0f, 1},
-        {0.5f, 0.6f, 0.5f, 5, 0, 1, 2, 3, 3, 3, 6, 0.186f, 0.186f, 0.186f, 2},
-        {0.6f, 0.55f, 0.55f, 1, 4, 5, 1, 2, 7, 69, 60, 0.372f, 0.123f, 0.0f, 3},
-        {0.55f, 0.6f, 0.65f, 3, 0, 4, 0, 2, 4, 16, 5, 0.496f, 0.744f, 0.0f, 4},
-        {0.65f, 0.65f, 0.55f, 4, 0, 3, 0, 0, 6, 36, 41, 0.93f, 0.619f, 0.0f, 5},
-        {0.65f, 0.6f, 0.65f, 3, 5, 2, 2, 1, 7, 19, 27, 0.186f, 0.0f, 0.186f, 6},
-        {0.58f, 0.68f, 0.68f, 1, 0, 2, 0, 1, 6, 59, 53, 0.62f, 0.186f, 0.0f, 7},
-        {0.7f, 0.58f, 0.65f, 5, 0, 1, 1, 2, 7, 56, 66, 0.0f, 0.124f, 0.186f, 8},
-        {0.65f, 0.7f, 0.68f, 2, 1, 5, 2, 3, 7, 49, 74, 0.186f, 0.186f, 0.0f, 9},
-        {0.72f, 0.68f, 0.6f, 2, 0, 1, 2, 1, 1, 107, 97, 0.0f, 0.496f, 0.744f, 10},
-        {0.68f, 0.7f, 0.75f, 1, 2, 4, 2, 3, 2, 109, 108, 0.0f, 0.62f, 0.186f, 11},
-        {0.7f, 0.7f, 0.6f, 5, 4, 5, 3, 0, 3, 17, 113, 0.223f, 0.223f, 0.223f, 12},
-        {0.72f, 0.68f, 0.65f, 2, 2, 3, 3, 3, 6, 112, 57, 0.0f, 0.372f, 0.123f, 13},
-        {0.65f, 0.75f, 0.7f, 2, 2, 2, 3, 2, 0, 111, 50, 0.929f, 0.929f, 0.929f, 14},
-        {0.68f, 0.73f, 0.75f, 0, 5, 1, 3, 2, 2, 117, 71, 0.0f, 0.372f, 0.247f, 15},
-        {0.75f, 0.7f, 0.73f, 4, 1, 4, 3, 2, 7, 115, 120, 0.37f, 0.37f, 0.37f, 16},
-        {0.7f, 0.75f, 0.75f, 4, 2, 1, 3, 3, 4, 116, 115, 0.186f, 0.0f, 0.0f, 17},
-    };
+    static_assert(kCatalogueModelCount == kCatalogueCars);
     for (int i = 0; i < kCatalogueCars; ++i) {
-        const Row& r = rows[i];
+        const CatalogueEntry& r = kCatalogue[i];
         CarWords& c = cat[i];
         c = CarWords{};
-        c.acceleration = r.a;
-        c.topSpeed = r.t;
-        c.handling = r.h;
+        c.acceleration = r.acceleration;
+        c.topSpeed = r.topSpeed;
+        c.handling = r.handling;
         c.scoop = r.scoop;
-        c.compressor = r.comp;
-        c.spoiler = r.spoil;
-        c.bodyKit = r.body;
-        c.lights = r.light;
-        c.wheels = r.wheel;
-        c.decals2 = r.dec2;
-        c.decals1 = r.dec1;
-        c.paintRed = r.r;
-        c.paintGreen = r.g;
-        c.paintBlue = r.bl;
+        c.compressor = r.compressor;
+        c.spoiler = r.spoiler;
+        c.bodyKit = r.bodyKit;
+        c.lights = r.lights;
+        c.wheels = r.wheels;
+        c.decals2 = r.decals2;
+        c.decals1 = r.decals1;
+        c.paintRed = r.red;
+        c.paintGreen = r.green;
+        c.paintBlue = r.blue;
         c.neon = r.neon;
         c.model = i;
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "assets/route.h"
 #include "assets/scene.h"
@@ -191,6 +192,49 @@ inline bool LoadAndStartRace(const RaceSetup& setup)
     SysTestSetClock(100000);
     ReadFrameClock();   // the menu frames read the clock last
     return true;
+}
+
+// True while the worker has handed the turn to the frame: it has published a step and waits.
+inline bool TogglesDiffer() { return simStepToggle.load() != renderStepToggle.load(); }
+
+// Waits for the worker thread's answer to a load request; false after about a minute of real time.
+inline bool WaitForLoadPhase(int32_t phase)
+{
+    for (int i = 0; i < 60000 && loadPhase.load() != phase; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return loadPhase.load() == phase;
+}
+
+// "Start!" with the worker thread running: it loads the race on the race-loading screen. False when
+// it has not answered.
+inline bool LoadRaceOnTheWorker()
+{
+    requestedScreen = currentScreen = ScreenRaceLoading;
+    loadPhase = LoadPhaseLoadRace;
+    return WaitForLoadPhase(LoadPhaseRaceLoaded);
+}
+
+// The race-loading screen's end with the worker thread running: the frame clock starts again and
+// the race is entered with the toggles equal, so the worker takes the first step at once.
+inline void EnterLoadedRace()
+{
+    SysTestSetClock(100000);
+    ReadFrameClock();   // the menu frames read the clock last
+    loadPhase = LoadPhaseIdle;
+    requestedScreen = currentScreen = ScreenRace;
+    simStepToggle.store(renderStepToggle.load());
+}
+
+// The race-unloading screen with the worker thread running, then the main menu. False when the
+// worker has not answered.
+inline bool UnloadRaceOnTheWorker()
+{
+    requestedScreen = currentScreen = ScreenRaceUnloading;
+    loadPhase = LoadPhaseUnloadRace;
+    const bool unloaded = WaitForLoadPhase(LoadPhaseRaceUnloaded);
+    loadPhase = LoadPhaseIdle;
+    requestedScreen = currentScreen = ScreenMainMenu;
+    return unloaded;
 }
 
 // The race-unloading screen: the worker unloads the race and loads the garage again.

@@ -14,14 +14,6 @@ using namespace races;
 
 namespace {
 
-bool TogglesDiffer() { return simStepToggle.load() != renderStepToggle.load(); }
-
-bool WaitForPhase(int32_t phase)
-{
-    for (int i = 0; i < 60000 && loadPhase.load() != phase; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return loadPhase.load() == phase;
-}
-
 bool Finite(const FloorQuad& q)
 {
     for (const auto& c : q.corner)
@@ -41,16 +33,9 @@ TEST(CarDrawHandover, DrawingReadsOnlyTheCopiesTakenWhileTheWorkerWaits)
     setup.traffic = 2;
     SetUpFrontEnd(setup);
     StartWorkerThread();
-    requestedScreen = currentScreen = ScreenRaceLoading;
-    loadPhase = LoadPhaseLoadRace;
-    ASSERT_TRUE(WaitForPhase(LoadPhaseRaceLoaded)) << "the worker did not load the race";
+    ASSERT_TRUE(LoadRaceOnTheWorker()) << "the worker did not load the race";
     RaceRun run;
-    SysTestSetClock(100000);
-    ReadFrameClock();
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = ScreenRace;
-    currentScreen = ScreenRace;
-    simStepToggle.store(renderStepToggle.load());
+    EnterLoadedRace();
 
     float lastClock = -1.0f, firstSpin = 0.0f, spinTravel = 0.0f;
     bool clockRises = true, finite = true, levelsInRange = true;
@@ -94,11 +79,7 @@ TEST(CarDrawHandover, DrawingReadsOnlyTheCopiesTakenWhileTheWorkerWaits)
         }
     }
 
-    requestedScreen = currentScreen = ScreenRaceUnloading;
-    loadPhase = LoadPhaseUnloadRace;
-    const bool unloaded = WaitForPhase(LoadPhaseRaceUnloaded);
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = currentScreen = ScreenMainMenu;
+    const bool unloaded = UnloadRaceOnTheWorker();
     StopWorkerThread();
 
     ASSERT_TRUE(unloaded);

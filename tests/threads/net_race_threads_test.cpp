@@ -15,14 +15,6 @@ using nettest::Ip;
 
 namespace {
 
-bool TogglesDiffer() { return simStepToggle.load() != renderStepToggle.load(); }
-
-bool WaitForPhase(int32_t phase)
-{
-    for (int i = 0; i < 60000 && loadPhase.load() != phase; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return loadPhase.load() == phase;
-}
-
 struct LoopbackPeer {
     int socket = -1;
     uint32_t address = 0;
@@ -56,14 +48,8 @@ int RunNetworkRace(int frames, PeerTurn peerTurn, bool* unloaded)
     setup.traffic = 1;
     SetUpFrontEnd(setup);
     StartWorkerThread();
-    requestedScreen = currentScreen = ScreenRaceLoading;
-    loadPhase = LoadPhaseLoadRace;
-    const bool loaded = WaitForPhase(LoadPhaseRaceLoaded);
-    SysTestSetClock(100000);
-    ReadFrameClock();
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = currentScreen = ScreenRace;
-    simStepToggle.store(renderStepToggle.load());
+    const bool loaded = LoadRaceOnTheWorker();
+    EnterLoadedRace();
     FrameCopies copies;
     int done = 0;
     // The worker steps at once (equal toggles); each frame takes the step, then plays the peer for
@@ -77,11 +63,7 @@ int RunNetworkRace(int frames, PeerTurn peerTurn, bool* unloaded)
         HandTurnBack();
     }
     while (loaded && !TogglesDiffer()) std::this_thread::yield();
-    requestedScreen = currentScreen = ScreenRaceUnloading;
-    loadPhase = LoadPhaseUnloadRace;
-    *unloaded = WaitForPhase(LoadPhaseRaceUnloaded);
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = currentScreen = ScreenMainMenu;
+    *unloaded = UnloadRaceOnTheWorker();
     StopWorkerThread();
     return done;
 }

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "race/race_harness.h"
 #include "render/camera.h"
-#include "shell/shell_test_support.h"
+#include "support/headless_race_frames.h"
 
 namespace {
 
@@ -23,9 +22,6 @@ float frameStepDraw = 0.0f;
 int framesDrawn = 0;
 int aim = 0;   // the test driver's route point, kept on this thread
 int stuckFrames = 0, backingFrames = 0;   // backing out when wedged, as the harness's TestDriver does
-
-void NoGl() {}
-void NoViewport(int, int) {}
 
 // Keys from the drawn picture only: steer for a route point ahead of the drawn car, slow for corners.
 void DriveFromSnapshot()
@@ -82,11 +78,7 @@ TEST(RaceThreads, AWholeRaceOnTheWorkerWithTheFrameOnThisThread)
 {
     ResetShellState();
     if (!HaveGeneratedBase()) GTEST_SKIP() << "no generated base/";
-    SysTestSetWindowless(true);
-    soundOn = 0;
-    const int32_t keys[kKeyBindingCount] = {0x25, 0x27, 0x26, 0x28, 0x20};
-    for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
-    ASSERT_TRUE(LoadHeadlessRace(1, RaceKindCircle, 0.75f));
+    ASSERT_TRUE(PrepareHeadlessRaceFrames(1, RaceKindCircle, RaceFrame));
     playerMatrixDraw = raceCarMatrixStep0;
     playerMatrixDraw.m[12] = racePath[0].position[0];
     playerMatrixDraw.m[13] = racePath[0].position[1];
@@ -94,17 +86,6 @@ TEST(RaceThreads, AWholeRaceOnTheWorkerWithTheFrameOnThisThread)
     framesDrawn = 0;
     aim = 0;
     stuckFrames = backingFrames = 0;
-
-    frameCallees.clearFrame = NoGl;
-    frameCallees.finish = NoGl;
-    frameCallees.enableDepthTest = NoGl;
-    frameCallees.hostLobbyStep = NoGl;
-    frameCallees.setViewportAndProjection = NoViewport;
-    frameCallees.runFrontEndFrame = NoGl;
-    frameCallees.renderRaceFrame = RaceFrame;
-    startupLoading = 0;
-    simStepToggle = renderStepToggle.load();
-    requestedScreen = currentScreen = ScreenRace;
 
     StartWorkerThread();
     constexpr int kMaxFrames = 30000;

@@ -6,8 +6,7 @@
 
 #include "hud/countdown.h"
 #include "hud/racehud.h"
-#include "race/race_harness.h"
-#include "shell/shell_test_support.h"
+#include "support/headless_race_frames.h"
 
 namespace {
 
@@ -17,9 +16,6 @@ int framesDrawn = 0;
 int checkpointsSeen = 0;     // frames whose next checkpoint was a checkpoint of the route
 int exhaustedFrames = 0;     // frames with the nitro lamp flashing red
 int lapRowsBuilt = 0;
-
-void NoGl() {}
-void NoViewport(int, int) {}
 
 void HudFrame()
 {
@@ -51,24 +47,9 @@ TEST(RaceHudThreads, StatusCopiesAndTheCountdownClockAcrossTheHandOver)
 {
     ResetShellState();
     if (!HaveGeneratedBase()) GTEST_SKIP() << "no generated base/";
-    SysTestSetWindowless(true);
-    soundOn = 0;
-    const int32_t keys[kKeyBindingCount] = {0x25, 0x27, 0x26, 0x28, 0x20};
-    for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
-    ASSERT_TRUE(LoadHeadlessRace(2, RaceKindSpeed, 0.75f));
+    ASSERT_TRUE(PrepareHeadlessRaceFrames(2, RaceKindSpeed, HudFrame));
     countdownBeepCount = 0;
     framesDrawn = checkpointsSeen = exhaustedFrames = lapRowsBuilt = 0;
-
-    frameCallees.clearFrame = NoGl;
-    frameCallees.finish = NoGl;
-    frameCallees.enableDepthTest = NoGl;
-    frameCallees.hostLobbyStep = NoGl;
-    frameCallees.setViewportAndProjection = NoViewport;
-    frameCallees.runFrontEndFrame = NoGl;
-    frameCallees.renderRaceFrame = HudFrame;
-    startupLoading = 0;
-    simStepToggle = renderStepToggle.load();
-    requestedScreen = currentScreen = ScreenRace;
 
     StartWorkerThread();
     // The countdown (7 s to 13 s of phase time) and about six seconds of racing on nitro.

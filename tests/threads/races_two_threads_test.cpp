@@ -9,17 +9,6 @@
 
 using namespace races;
 
-namespace {
-
-bool TogglesDiffer() { return simStepToggle.load() != renderStepToggle.load(); }
-
-// Waits for the worker's answer to a load request; false after about a minute of real time.
-bool WaitForPhase(int32_t phase)
-{
-    for (int i = 0; i < 60000 && loadPhase.load() != phase; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return loadPhase.load() == phase;
-}
-
 TEST(RacesTwoThreads, WholeRaceStepsOnTheWorkerAndFramesOnTheMainThread)
 {
     RACES_REQUIRE_GAME();
@@ -31,16 +20,9 @@ TEST(RacesTwoThreads, WholeRaceStepsOnTheWorkerAndFramesOnTheMainThread)
     StartWorkerThread();
 
     // "Start!": the worker loads on the race-loading screen; the race starts on its answer.
-    requestedScreen = currentScreen = ScreenRaceLoading;
-    loadPhase = LoadPhaseLoadRace;
-    ASSERT_TRUE(WaitForPhase(LoadPhaseRaceLoaded)) << "the worker did not load the race";
+    ASSERT_TRUE(LoadRaceOnTheWorker()) << "the worker did not load the race";
     RaceRun run;   // its copies start from the loaded grid, read before the race starts
-    SysTestSetClock(100000);
-    ReadFrameClock();   // the menu frames read the clock last
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = ScreenRace;
-    currentScreen = ScreenRace;
-    simStepToggle.store(renderStepToggle.load());
+    EnterLoadedRace();
 
     // The race frames. While the toggles differ the worker waits, so this thread may read what it
     // needs of the live records too (the log's counters), as the race frame reads the effect rings.
@@ -60,11 +42,7 @@ TEST(RacesTwoThreads, WholeRaceStepsOnTheWorkerAndFramesOnTheMainThread)
 
     const bool finished = raceOver.load() != 0;
     // Out of the race, then the unload on the race-unloading screen.
-    requestedScreen = currentScreen = ScreenRaceUnloading;
-    loadPhase = LoadPhaseUnloadRace;
-    const bool unloaded = WaitForPhase(LoadPhaseRaceUnloaded);
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = currentScreen = ScreenMainMenu;
+    const bool unloaded = UnloadRaceOnTheWorker();
     StopWorkerThread();
 
     ASSERT_TRUE(unloaded);
@@ -77,5 +55,3 @@ TEST(RacesTwoThreads, WholeRaceStepsOnTheWorkerAndFramesOnTheMainThread)
     std::printf("two threads: %d frames, player laps %s, traffic car 0 drove %.0f m\n", frames,
                 LapsText(run.log, 0).c_str(), run.log.trafficDriven[0]);
 }
-
-}  // namespace

@@ -24,11 +24,6 @@ void RecordingStep()
     publishedSteps++;
 }
 
-bool WaitForPhase(int32_t phase)
-{
-    for (int i = 0; i < 60000 && loadPhase.load() != phase; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return loadPhase.load() == phase;
-}
 
 TEST(SceneTwoThreads, EveryFrameDrawsTheStepJustPublished)
 {
@@ -41,15 +36,8 @@ TEST(SceneTwoThreads, EveryFrameDrawsTheStepJustPublished)
     publishedSteps = 0;
     StartWorkerThread();
 
-    requestedScreen = currentScreen = ScreenRaceLoading;
-    loadPhase = LoadPhaseLoadRace;
-    ASSERT_TRUE(WaitForPhase(LoadPhaseRaceLoaded)) << "the worker did not load the race";
-    SysTestSetClock(100000);
-    ReadFrameClock();
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = ScreenRace;
-    currentScreen = ScreenRace;
-    simStepToggle.store(renderStepToggle.load());
+    ASSERT_TRUE(races::LoadRaceOnTheWorker()) << "the worker did not load the race";
+    races::EnterLoadedRace();
 
     int mismatches = 0, frames = 0;
     for (; frames < kFrames; frames++) {
@@ -63,11 +51,7 @@ TEST(SceneTwoThreads, EveryFrameDrawsTheStepJustPublished)
     }
     const scene::Picture shown = scene::ReadWindow();
 
-    requestedScreen = currentScreen = ScreenRaceUnloading;
-    loadPhase = LoadPhaseUnloadRace;
-    const bool unloaded = WaitForPhase(LoadPhaseRaceUnloaded);
-    loadPhase = LoadPhaseIdle;
-    requestedScreen = currentScreen = ScreenMainMenu;
+    const bool unloaded = races::UnloadRaceOnTheWorker();
     StopWorkerThread();
     workerCallees = DefaultWorkerCallees();
 

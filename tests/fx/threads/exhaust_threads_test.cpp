@@ -3,10 +3,9 @@
 // values cross only at the hand-over, so this runs clean under ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include "race/race_harness.h"
 #include "render/exhaust.h"
 #include "render/particles.h"
-#include "shell/shell_test_support.h"
+#include "support/headless_race_frames.h"
 
 namespace {
 
@@ -15,9 +14,6 @@ using namespace racetest;
 int framesDrawn = 0;
 int mostFireShown = 0;    // most visible fire particles of any car in one frame
 int mostSmokeShown = 0;
-
-void NoGl() {}
-void NoViewport(int, int) {}
 
 int Visible(const ParticleEmitter& e)
 {
@@ -50,24 +46,9 @@ TEST(ExhaustThreads, PlumesMoveOnTheMainThreadWhileTheWorkerSteps)
     ResetShellState();
     if (!HaveGeneratedBase()) GTEST_SKIP() << "no generated base/";
     ASSERT_EQ(LoadParticleEffects(), 0);
-    SysTestSetWindowless(true);
-    soundOn = 0;
-    const int32_t keys[kKeyBindingCount] = {0x25, 0x27, 0x26, 0x28, 0x20};
-    for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
-    ASSERT_TRUE(LoadHeadlessRace(1, RaceKindCircle, 0.75f));
+    ASSERT_TRUE(PrepareHeadlessRaceFrames(1, RaceKindCircle, RaceFrame));
     SetKey(2, true);   // full throttle: the gearbox shifts up and the exhaust backfires
     framesDrawn = mostFireShown = mostSmokeShown = 0;
-
-    frameCallees.clearFrame = NoGl;
-    frameCallees.finish = NoGl;
-    frameCallees.enableDepthTest = NoGl;
-    frameCallees.hostLobbyStep = NoGl;
-    frameCallees.setViewportAndProjection = NoViewport;
-    frameCallees.runFrontEndFrame = NoGl;
-    frameCallees.renderRaceFrame = RaceFrame;
-    startupLoading = 0;
-    simStepToggle = renderStepToggle.load();
-    requestedScreen = currentScreen = ScreenRace;
 
     StartWorkerThread();
     while (framesDrawn < 600) DispatchFrame();
