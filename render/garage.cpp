@@ -226,10 +226,15 @@ void DrawBody()
 
 void DrawTreesAndRoom()
 {
+    // Each shaded by the leanest build that gives its pixels the full program's colours.
+    const auto treesUniforms = [] {
+        UploadLightingUniforms(ProgramKindTrees);
+        SendFloat(::treesUniforms.lightColorLocal, lightColorLocalValue * 0.1f);
+    };
     glDisable(GL_CULL_FACE);
     glUseProgram(treesProgram);
-    UploadLightingUniforms(ProgramKindTrees);
-    SendFloat(treesUniforms.lightColorLocal, lightColorLocalValue * 0.1f);
+    treesUniforms();
+    if (garageTreesModel && UseLeanBuildForModel(ProgramKindTrees, *garageTreesModel, 0)) treesUniforms();
     glPushMatrix();
     LookAtGarageCamera();
     if (garageTreesModel) garageTreesModel->Draw();
@@ -237,15 +242,20 @@ void DrawTreesAndRoom()
     glUseProgram(0);
     glEnable(GL_CULL_FACE);
 
+    const auto roomUniforms = [] {
+        UploadLightingUniforms(ProgramKindMap);
+        SendFloat(mapUniforms.matAmbient, 0.25f);
+        SendFloat(mapUniforms.matDiffuse, 0.75f);
+    };
     glUseProgram(mapProgram);
-    UploadLightingUniforms(ProgramKindMap);
-    SendFloat(mapUniforms.matAmbient, 0.25f);
-    SendFloat(mapUniforms.matDiffuse, 0.75f);
+    roomUniforms();
+    if (garageModel && UseLeanBuildForModel(ProgramKindMap, *garageModel, 0)) roomUniforms();
     glPushMatrix();
     LookAtGarageCamera();
     if (garageModel) garageModel->Draw();
     glPopMatrix();
     glUseProgram(0);
+    UseFullPrograms();
 }
 
 void SetUnitTexture(GLenum unit, bool on, GLuint texture)
@@ -320,15 +330,22 @@ void DrawTransparentLayer()
     // Polished floor.
     const int floorMap = textureTable[2].glName;
     SetUnitTexture(GL_TEXTURE1_ARB, true, floorMap < 0 ? 0 : static_cast<GLuint>(floorMap));
+    const auto floorUniforms = [] {
+        UploadLightingUniforms(ProgramKindRoadBump);
+        SendFloat(roadBumpUniforms.matAmbient, 0.25f);
+        SendFloat(roadBumpUniforms.matSpecular, 0.0f);
+    };
     glUseProgram(roadBumpProgram);
-    UploadLightingUniforms(ProgramKindRoadBump);
-    SendFloat(roadBumpUniforms.matAmbient, 0.25f);
-    SendFloat(roadBumpUniforms.matSpecular, 0.0f);
+    floorUniforms();
+    // The floor has no specular term.
+    if (garageGroundModel && UseLeanBuildForModel(ProgramKindRoadBump, *garageGroundModel, kLitSpecular))
+        floorUniforms();
     glPushMatrix();
     LookAtGarageCamera();
     if (garageGroundModel) garageGroundModel->DrawBumped();
     glPopMatrix();
     glUseProgram(0);
+    UseFullPrograms();
     SetUnitTexture(GL_TEXTURE1_ARB, false, 0);
     // The glass left its texture on unit 2; the floor quads below take only their own texture.
     SetUnitTexture(GL_TEXTURE2_ARB, false, 0);

@@ -225,6 +225,24 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
     return sent;
 }
 
+bool UseLeanBuildForModel(int32_t kind, const Model& model, uint32_t zeroed)
+{
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < model.vertexCount; i++) {
+        const ModelVertex& v = model.vertices[i];
+        const float p[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    const uint32_t reach = model.vertexCount > 0 ? LightsReachingBox(lo, hi) : 0u;
+    // The lamps all together or none, as for the world layers.
+    const uint32_t features = (LitTermsUploaded(kind) & ~zeroed) | ((reach & kLitLampMask) ? kLitLampMask : 0u) |
+                              ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);
+    return UseLeanBuild(kind, features);
+}
+
 void PrepareWorldLights()
 {
     modelviewSnapshot = Matrix4();
@@ -408,9 +426,13 @@ void RenderReflectionMap(int32_t inRace)
         gluLookAt(0.0, 0.0, 0.0, -cameraDir[0], -cameraDir[1], -cameraDir[2], 0.0, 1.0, 0.0);
         PrepareWorldLights();
         UploadLightingUniforms(ProgramKindMap);
-        if (garageModel) garageModel->Draw();
-        if (garageGroundModel) garageGroundModel->Draw();
+        for (Model* model : {garageModel, garageGroundModel}) {
+            if (!model) continue;
+            if (UseLeanBuildForModel(ProgramKindMap, *model, 0)) UploadLightingUniforms(ProgramKindMap);
+            model->Draw();
+        }
         glUseProgram(0);
+        UseFullPrograms();
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         DrawSkyBox(0.0f, 0.0f, 0.0f);

@@ -30,6 +30,13 @@ uint32_t LayerGroupTexture(const Model& layer, const Model* partner, int group);
 int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, const int32_t* cells,
                        const float* cellDistanceSq, int32_t cellCount, float maxDistanceSq);
 
+// Makes current the leanest build of a lit world program (kind) that shades `model` as the full
+// program does: without the lit terms the uploaded uniforms leave at zero, those of `zeroed` (kLit*
+// terms the caller's own uniforms zero) and the lights that cannot reach the model's corners. True
+// when a build was made current: the caller sends the draw's uniforms again, and calls
+// UseFullPrograms before a full program is used again.
+bool UseLeanBuildForModel(int32_t kind, const Model& model, uint32_t zeroed);
+
 // Converts the lights for world geometry (the identity as model transform).
 void PrepareWorldLights();
 
