@@ -54,7 +54,7 @@ TEST_F(Discovery, OnlyAGreaterSourceKeepsTheGameSearching)
         cycles = 0;
         const Peer* sender = r.from == 9 ? &greater : &lower;
         const uint32_t claimed = r.claimed;
-        SleepAction() = [=](uint32_t) {
+        SleepAction() = [=, this](uint32_t) {
             if (++cycles <= 30) sender->SendLobby(Hello(claimed), Own());
         };
         StartNetwork(kNetPort);

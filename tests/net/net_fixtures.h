@@ -16,6 +16,17 @@ inline uint32_t Ip(int a, int b, int c, int d)
     return v;
 }
 
+// A loopback address 127.<net>.<line>.<host>. The tests' nets lie within 31..52; each build tree moves
+// them by its own multiple of 24 (set by tests/CMakeLists.txt), so the suites of two build trees run
+// at once on one machine seldom bind the same address, and never two tests of one tree.
+#ifndef VT_LOOPBACK_NET_OFFSET
+#define VT_LOOPBACK_NET_OFFSET 0
+#endif
+inline uint32_t LoopbackIp(int net, int line, int host)
+{
+    return Ip(127, net + VT_LOOPBACK_NET_OFFSET, line, host);
+}
+
 inline const int32_t* TwoBodiesEach()
 {
     static const int32_t counts[8] = {2, 2, 2, 2, 2, 2, 2, 2};

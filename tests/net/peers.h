@@ -108,7 +108,7 @@ struct LoopbackNet : ::testing::Test {
     int line = ::testing::UnitTest::GetInstance()->current_test_info()->line() % 250 + 1;
     std::vector<Peer*> fanout;
 
-    uint32_t At(int host) const { return Ip(127, net, line, host); }
+    uint32_t At(int host) const { return LoopbackIp(net, line, host); }
     uint32_t Own() const { return At(own); }
 
     // Opens peers first (binds are redirected only afterwards), then points the game at its address.

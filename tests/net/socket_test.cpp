@@ -10,6 +10,7 @@
 namespace {
 
 using nettest::Ip;
+using nettest::LoopbackIp;
 
 struct Sockets : ::testing::Test {
     void SetUp() override { SysTestReset(); }
@@ -28,17 +29,17 @@ TEST_F(Sockets, DatagramsCarryTheirTrueLengthAndSourceAndNothingBlocks)
     b = SysUdpOpen();
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    ASSERT_TRUE(SysUdpBind(a, Ip(127, 31, 0, 1), 2000));
-    ASSERT_TRUE(SysUdpBind(b, Ip(127, 31, 0, 2), 2000));
+    ASSERT_TRUE(SysUdpBind(a, LoopbackIp(31, 0, 1), 2000));
+    ASSERT_TRUE(SysUdpBind(b, LoopbackIp(31, 0, 2), 2000));
     uint8_t buffer[100];
     uint32_t from = 0;
     uint16_t port = 0;
     EXPECT_EQ(SysUdpReceive(b, buffer, sizeof buffer, &from, &port), -1) << "nothing waiting: no wait";
 
     std::vector<uint8_t> big(420, 0x5a);
-    EXPECT_EQ(SysUdpSendTo(a, big.data(), 420, Ip(127, 31, 0, 2), 2000), 420);
+    EXPECT_EQ(SysUdpSendTo(a, big.data(), 420, LoopbackIp(31, 0, 2), 2000), 420);
     EXPECT_EQ(SysUdpReceive(b, buffer, sizeof buffer, &from, &port), 420) << "cut short, true length";
-    EXPECT_EQ(from, Ip(127, 31, 0, 1));
+    EXPECT_EQ(from, LoopbackIp(31, 0, 1));
     EXPECT_EQ(port, 2000);
     EXPECT_EQ(buffer[99], 0x5a);
     EXPECT_EQ(SysUdpReceive(b, buffer, sizeof buffer, &from, &port), -1) << "the rest is gone";
@@ -48,7 +49,7 @@ TEST_F(Sockets, DatagramsCarryTheirTrueLengthAndSourceAndNothingBlocks)
     EXPECT_EQ(a, -1);
     SysUdpClose(&a);
     EXPECT_EQ(a, -1);
-    EXPECT_EQ(SysUdpSendTo(a, big.data(), 10, Ip(127, 31, 0, 2), 2000), -1);
+    EXPECT_EQ(SysUdpSendTo(a, big.data(), 10, LoopbackIp(31, 0, 2), 2000), -1);
     EXPECT_EQ(SysUdpReceive(a, buffer, sizeof buffer, &from, &port), -1);
     EXPECT_FALSE(SysUdpSetBroadcast(a, true));
     EXPECT_FALSE(SysUdpBind(a, 0, 2000));
@@ -57,12 +58,12 @@ TEST_F(Sockets, DatagramsCarryTheirTrueLengthAndSourceAndNothingBlocks)
 
 TEST_F(Sockets, TestSeamsRedirectBindsBroadcastsOwnAddressAndSleeps)
 {
-    SysTestSetSocketBind(Ip(127, 31, 1, 1), 0);
+    SysTestSetSocketBind(LoopbackIp(31, 1, 1), 0);
     a = SysUdpOpen();
-    ASSERT_TRUE(SysUdpBind(a, 0, 2000)) << "any:2000 becomes 127.31.1.1:2000";
+    ASSERT_TRUE(SysUdpBind(a, 0, 2000)) << "any:2000 becomes the redirected address";
     SysTestSetSocketBind(0, 0);
     b = SysUdpOpen();
-    ASSERT_TRUE(SysUdpBind(b, Ip(127, 31, 1, 2), 2000));
+    ASSERT_TRUE(SysUdpBind(b, LoopbackIp(31, 1, 2), 2000));
     ASSERT_TRUE(SysUdpSetBroadcast(a, true));
 
     uint8_t hello[4] = {1, 2, 3, 4};
@@ -71,12 +72,12 @@ TEST_F(Sockets, TestSeamsRedirectBindsBroadcastsOwnAddressAndSleeps)
     uint16_t port = 0;
     EXPECT_EQ(SysUdpSendTo(a, hello, 4, kSysBroadcastAddress, 2000), 4) << "dropped, counted as sent";
     EXPECT_EQ(SysUdpReceive(b, in, sizeof in, &from, &port), -1);
-    const uint32_t to[1] = {Ip(127, 31, 1, 2)};
+    const uint32_t to[1] = {LoopbackIp(31, 1, 2)};
     const uint16_t ports[1] = {2000};
     SysTestSetBroadcastFanout(to, ports, 1);
     EXPECT_EQ(SysUdpSendTo(a, hello, 4, kSysBroadcastAddress, 2000), 4);
     EXPECT_EQ(SysUdpReceive(b, in, sizeof in, &from, &port), 4);
-    EXPECT_EQ(from, Ip(127, 31, 1, 1));
+    EXPECT_EQ(from, LoopbackIp(31, 1, 1));
 
     uint32_t own = 0, mask = 0;
     SysTestSetOwnIpv4(Ip(10, 99, 0, 7), Ip(255, 255, 255, 0));

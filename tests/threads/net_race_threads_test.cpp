@@ -11,7 +11,7 @@
 #include "tests/net/net_fixtures.h"
 
 using namespace races;
-using nettest::Ip;
+using nettest::LoopbackIp;
 
 namespace {
 
@@ -72,9 +72,9 @@ TEST(NetRaceThreads, HostRaceOnTwoThreadsWithALoopbackClient)
 {
     RACES_REQUIRE_GAME();
     LoopbackPeer client;
-    client.Open(Ip(127, 70, 1, 5));   // before the game's binds are redirected
-    SysTestSetSocketBind(Ip(127, 70, 1, 9), 0);
-    netOwnAddress = Ip(127, 70, 1, 9);
+    client.Open(LoopbackIp(52, 1, 5));   // before the game's binds are redirected
+    SysTestSetSocketBind(LoopbackIp(52, 1, 9), 0);
+    netOwnAddress = LoopbackIp(52, 1, 9);
     netRole = NetRoleHost;
     HostLobbyStep();   // opens the host's socket
     NetLobbyPacket hello;
@@ -118,12 +118,12 @@ TEST(NetRaceThreads, ClientRaceOnTwoThreadsWithALoopbackHost)
 {
     RACES_REQUIRE_GAME();
     LoopbackPeer host;
-    host.Open(Ip(127, 70, 2, 9));
-    SysTestSetSocketBind(Ip(127, 70, 2, 7), 0);
+    host.Open(LoopbackIp(52, 2, 9));
+    SysTestSetSocketBind(LoopbackIp(52, 2, 7), 0);
     int s = SysUdpOpen();
     ASSERT_TRUE(SysUdpBind(s, 0, kNetPort));
     netSocket = s;
-    netOwnAddress = Ip(127, 70, 2, 7);
+    netOwnAddress = LoopbackIp(52, 2, 7);
     netHostAddress = {host.address, kNetPort};
     netClientSlot = 1;
     netSlotCount = 2;
@@ -133,7 +133,7 @@ TEST(NetRaceThreads, ClientRaceOnTwoThreadsWithALoopbackHost)
     NetStatePacket p = nettest::GoodState();
     p.props[0].propIndex = -1;
     p.impacts[4] = NetImpactRecord{};
-    p.slots[0].address = Ip(127, 70, 2, 5);
+    p.slots[0].address = LoopbackIp(52, 2, 5);
     p.slots[1].address = netOwnAddress;
     std::vector<uint8_t> bytes(kNetStateBytes);
     int inputs = 0;
