@@ -654,9 +654,9 @@ void RenderGarageScene()
     SetUnitTexture(GL_TEXTURE1_ARB, false, 0);
     Composite(width, height);
 
-    RunPostProcessPass(2, compositeTexture, postTextureA, 0);
-    RunPostProcessPass(2, postTextureA, postTextureB, 1);
-    RunPostProcessPass(3, postTextureB, postTextureA, 1);
+    // The bloom, as in the race: the bright pass blurs down the reduction itself.
+    RunPostProcessPass(2, compositeTexture, postDownsampleTexture, 0);
+    RunPostProcessPass(3, postDownsampleTexture, postTextureA, 1);
     RunPostProcessPass(2, postTextureA, postTextureB, 2);
     RunPostProcessPass(2, postTextureB, postTextureA, 3);
 

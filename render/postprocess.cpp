@@ -49,10 +49,15 @@ void SendBlurUniforms(const BlurProgramUniforms& u, int32_t kind, int32_t width)
     if (u.intensity >= 0) glUniform1f(u.intensity, 1.0f);
 }
 
-void SendHdrUniforms()
+void SendHdrUniforms(int32_t kind, int32_t width)
 {
     const HdrProgramUniforms& u = hdrUniforms;
     if (u.decal >= 0) glUniform1i(u.decal, 0);
+    // The blur before the bright pass, in the direction of the kind.
+    float offset[2];
+    BlurTexOffset(kind, width, offset);
+    const GLint step = glGetUniformLocation(hdrProgram, "texOffset");
+    if (step >= 0) glUniform2f(step, offset[0], offset[1]);
     if (u.decal2 >= 0) glUniform1i(u.decal2, 1);
     const HdrValues v = ComputeHdrValues(currentScreen.load(), requestedScreen.load(), screenSlide, countdownFlash,
                                          impactFlash.load(std::memory_order_relaxed),
@@ -253,7 +258,7 @@ void RunPostProcessPass(int32_t pass, uint32_t source, uint32_t target, int32_t 
         break;
     case ProgramKindHdr:
         glUseProgram(hdrProgram);
-        SendHdrUniforms();
+        SendHdrUniforms(kind, size.width);
         break;
     case ProgramKindRadialBlur: {
         glUseProgram(radialBlurProgram);

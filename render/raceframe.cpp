@@ -138,11 +138,10 @@ void RenderRaceFrame()
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glEnable(GL_TEXTURE_2D);
 
-    // Bloom, ending in postTextureA.
+    // Bloom, ending in postTextureA; the bright pass blurs down the reduction itself.
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     RunPostProcessPass(ProgramKindBlur, sceneTexture, postDownsampleTexture, 0);
-    RunPostProcessPass(ProgramKindBlur, postDownsampleTexture, postTextureB, 1);
-    RunPostProcessPass(ProgramKindHdr, postTextureB, postTextureA, 1);
+    RunPostProcessPass(ProgramKindHdr, postDownsampleTexture, postTextureA, 1);
     RunPostProcessPass(ProgramKindBlur, postTextureA, postTextureB, 2);
     RunPostProcessPass(ProgramKindBlur, postTextureB, postTextureA, 3);
 
