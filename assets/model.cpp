@@ -141,6 +141,7 @@ void Model::ReleaseMesh() {
     binormals = nullptr;
     triangleCount = vertexCount = tangentCount = 0;
     drawListTangents = 0;
+    boundsOf = nullptr;
 }
 
 Ms3dModel::Ms3dModel() {}

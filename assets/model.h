@@ -79,6 +79,9 @@ public:
     void DrawWithTexture(GLuint texture);           // the given texture; state unchanged
     // Deletes the groups' display lists (made by the first draw of each corner layout); Free calls it.
     void ReleaseDrawLists();
+    // The box around the vertices (lo, hi), worked out at the first call after a load; false for a
+    // model without vertices.
+    bool Bounds(float lo[3], float hi[3]);
 
     Vec3* tangents;   // tangentCount entries
     Vec3* binormals;  // tangentCount entries
@@ -95,6 +98,9 @@ public:
     // yet, and the tangentCount the tangent-frame lists were made with.
     GLuint drawLists[2] = {0, 0};
     int drawListTangents = 0;
+    // The box of Bounds and the vertex array it was worked out for (null = not yet).
+    float boundsLo[3] = {0.0f, 0.0f, 0.0f}, boundsHi[3] = {0.0f, 0.0f, 0.0f};
+    const ModelVertex* boundsOf = nullptr;
 };
 
 // Display lists that models hold now (GL names), for leak checks.

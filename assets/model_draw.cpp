@@ -173,6 +173,29 @@ void Model::ReleaseDrawLists() {
     drawListTangents = 0;
 }
 
+bool Model::Bounds(float lo[3], float hi[3]) {
+    if (vertexCount <= 0 || vertices == nullptr) return false;
+    if (boundsOf != vertices) {
+        for (int k = 0; k < 3; ++k) {
+            boundsLo[k] = 1e30f;
+            boundsHi[k] = -1e30f;
+        }
+        for (int i = 0; i < vertexCount; ++i) {
+            const float p[3] = {vertices[i].x, vertices[i].y, vertices[i].z};
+            for (int k = 0; k < 3; ++k) {
+                boundsLo[k] = p[k] < boundsLo[k] ? p[k] : boundsLo[k];
+                boundsHi[k] = p[k] > boundsHi[k] ? p[k] : boundsHi[k];
+            }
+        }
+        boundsOf = vertices;
+    }
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = boundsLo[k];
+        hi[k] = boundsHi[k];
+    }
+    return true;
+}
+
 bool HasGlExtension(const char* extensionList, const char* name) {
     if (!extensionList || !name || !*name) return false;
     const size_t length = std::strlen(name);

@@ -122,9 +122,55 @@ void EndLitCarUnits()
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
     glUseProgramObjectARB(0);
+    UseFullPrograms();   // the pieces may have left a leaner build's locations in place
 }
 
-void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind)
+namespace {
+
+// The lights that can reach the models (piece space, drawn scaled by `scale`); none when no model has
+// vertices.
+uint32_t LightsReachingModels(std::initializer_list<Model*> models, float scale)
+{
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    bool any = false;
+    for (Model* m : models) {
+        float a[3], b[3];
+        if (m == nullptr || !m->Bounds(a, b)) continue;
+        any = true;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], a[k] * scale);
+            hi[k] = std::max(hi[k], b[k] * scale);
+        }
+    }
+    return any ? LightsReachingBox(lo, hi) : 0u;
+}
+
+}  // namespace
+
+void UseCarLightBuild(uint32_t reach)
+{
+    // No lamp, the one lamp or all four: each build costs the driver a compile at its first draw, and
+    // a car piece seldom has two or three lamps within reach.
+    const int lamps = ReachingLampsFirst(reach);
+    const uint32_t lampBits = lamps == 0 ? 0u : (lamps == 1 ? 1u : kLitLampMask);
+    const uint32_t features = (kLitEverything & ~(kLitLampMask | kLitHeadlight)) | lampBits |
+                              ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);
+    UseLeanBuild(ProgramKindLight, features);
+}
+
+void UseSceneLightBuild()
+{
+    // Every lamp in; only a light more than 100 km from everything (the parked headlight) left out.
+    constexpr float kSceneExtent = 100000.0f;
+    const float lo[3] = {-kSceneExtent, -kSceneExtent, -kSceneExtent}, hi[3] = {kSceneExtent, kSceneExtent, kSceneExtent};
+    UseCarLightBuild(LightsReachingBox(lo, hi) | kLitLampMask);
+    SetCarUniform(lightUniforms.glassNow, 0.0f);
+    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
+    SetCarUniform(lightUniforms.lightNow, 0.0f);
+}
+
+void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind, std::initializer_list<Model*> models,
+                   float scale)
 {
     const Matrix4 model = MultiplyMatrices(car, piece);
     glPushMatrix();
@@ -133,6 +179,16 @@ void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind)
     glGetFloatv(GL_MODELVIEW_MATRIX, modelviewSnapshot.m);
     ComputeModelSpaceLights();
     glPopMatrix();
+    if (kind == ProgramKindLight) {
+        if (models.size() > 0)
+            UseCarLightBuild(LightsReachingModels(models, scale));
+        else
+            UseFullProgram(ProgramKindLight);
+        // What every car pass has set before a piece; a build just made current may hold other values.
+        SetCarUniform(lightUniforms.glassNow, 0.0f);
+        SetCarUniform(lightUniforms.glassAlpha, 0.0f);
+        SetCarUniform(lightUniforms.lightNow, 0.0f);
+    }
     glPushMatrix();
     glMultMatrixf(model.m);
     UploadLightingUniforms(kind);
@@ -259,6 +315,8 @@ void TakeCarDrawSnapshot()
 
 void DrawBrakeDiscGlow(int32_t car)
 {
+    GLint wheelProgram = 0;   // the Light build the wheel was drawn with, current again afterwards
+    glGetIntegerv(GL_CURRENT_PROGRAM, &wheelProgram);
     glDisable(GL_CULL_FACE);
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
@@ -279,7 +337,7 @@ void DrawBrakeDiscGlow(int32_t car)
     glTexCoord2f(0.0f, 1.0f);
     glVertex3f(-0.32f, 0.32f, 0.05f);
     glEnd();
-    glUseProgramObjectARB(lightProgram);
+    glUseProgramObjectARB(static_cast<GLhandleARB>(wheelProgram));
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
 }
@@ -293,7 +351,7 @@ void DrawRacerWheels(int i, const Matrix4& carMatrix)
     RacerWheelPlacements(carAxleTable[raceCarLampsDraw[i].model], car.wheelDropDraw, car.wheelSpinDraw,
                          raceCarLampsDraw[i].steerAngle, wheels);
     for (const WheelPlacement& w : wheels) {
-        BeginLitPiece(carMatrix, WheelMatrix(w, true), ProgramKindLight);
+        BeginLitPiece(carMatrix, WheelMatrix(w, true), ProgramKindLight, {carWheelModels[i]}, 1.05f);
         if (UsableModel(carWheelModels[i])) {
             glScalef(1.05f, 1.05f, 1.05f);
             carWheelModels[i]->DrawBumpedWithTexture(GLuint(-1));
@@ -303,7 +361,7 @@ void DrawRacerWheels(int i, const Matrix4& carMatrix)
         glPopMatrix();
 
         if (UsableModel(wheelSupportModel)) {
-            BeginLitPiece(carMatrix, WheelMatrix(w, false), ProgramKindLight);
+            BeginLitPiece(carMatrix, WheelMatrix(w, false), ProgramKindLight, {wheelSupportModel});
             wheelSupportModel->DrawBumpedWithTexture(GLuint(-1));
             glPopMatrix();
         }
@@ -313,7 +371,7 @@ void DrawRacerWheels(int i, const Matrix4& carMatrix)
 void DrawRacerPass0()
 {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glUseProgramObjectARB(lightProgram);
+    UseFullProgram(ProgramKindLight);
     SetCarUniform(lightUniforms.glassNow, 0.0f);
     SetCarUniform(lightUniforms.glassAlpha, 0.0f);
     SetCarUniform(lightUniforms.lightNow, 0.0f);
@@ -321,24 +379,25 @@ void DrawRacerPass0()
     for (int i = 0; i < MaxRaceCars; ++i) {
         if (!RacerDrawable(i)) continue;
         const Matrix4& carMatrix = *raceCarMatrixDraws[i];
-        DrawRacerWheels(i, carMatrix);
-        BeginLitPiece(carMatrix, RacerBodyMatrix(raceCars[i]), ProgramKindLight);
+        // The body before the wheels: the depth test then spares the wheels' hidden parts the shading.
+        BeginLitPiece(carMatrix, RacerBodyMatrix(raceCars[i]), ProgramKindLight, {carBodyModels[i], carLightModels[i]});
         if (UsableModel(carBodyModels[i])) carBodyModels[i]->DrawBumpedWithTexture(GLuint(-1));
         const RaceCarLampsDraw& lamps = raceCarLampsDraw[i];
         if (UsableModel(carLightModels[i]))
             carLightModels[i]->DrawGroupsWithUniform(lamps.headlightLevel, lamps.brakeLights, lamps.reverseLights);
         glPopMatrix();
+        DrawRacerWheels(i, carMatrix);
     }
     EndLitCarUnits();
 }
 
 void DrawRacerPass1()
 {
-    glUseProgramObjectARB(lightProgram);
+    UseFullProgram(ProgramKindLight);
     BeginLitCarUnits();
     for (int i = 0; i < MaxRaceCars; ++i) {
         if (!RacerDrawable(i)) continue;
-        BeginLitPiece(*raceCarMatrixDraws[i], RacerBodyMatrix(raceCars[i]), ProgramKindLight);
+        BeginLitPiece(*raceCarMatrixDraws[i], RacerBodyMatrix(raceCars[i]), ProgramKindLight, {carGlassModels[i]});
         SetCarGlassUniforms(true);
         if (UsableModel(carGlassModels[i])) carGlassModels[i]->DrawBumpedWithTexture(GLuint(-1));
         SetCarGlassUniforms(false);

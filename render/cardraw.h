@@ -1,11 +1,13 @@
-// Drawing of the four race cars in the race scene's three passes (wheels, brake glows, bodies and
-// lamps; glass; exhaust, checkpoint markers and the additive lamp glows of race and traffic cars).
+// Drawing of the four race cars in the race scene's three passes (bodies and lamps, wheels and brake
+// glows; glass; exhaust, checkpoint markers and the additive lamp glows of race and traffic cars).
 // Main thread only, inside the race frame; it reads only the frame's draw copies. The lamp values
 // below are taken by TakeCarDrawSnapshot while the worker waits at the hand-over.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "assets/model.h"
 #include "frontend/career.h"
 #include "physics/ne_math.h"
 #include "shell/vecmath.h"
@@ -36,8 +38,8 @@ extern float policeFlashClock;    // time of the police flashers; never reset
 // of the animation clock. Main thread, while the worker waits at the hand-over.
 void TakeCarDrawSnapshot();
 
-// pass 0 opaque (wheels, brake supports and glows, bodies, lamp models), 1 glass, 2 effects (exhaust,
-// checkpoint markers, the lamp glows of race and traffic cars). Always cars 0 to 3.
+// pass 0 opaque (bodies and lamp models, then wheels, brake supports and glows), 1 glass, 2 effects
+// (exhaust, checkpoint markers, the lamp glows of race and traffic cars). Always cars 0 to 3.
 void DrawRacerCars(int32_t pass);
 
 // All glows of one car: forward is the normalised forward axis of effectCarMatrix, which the caller
@@ -107,8 +109,20 @@ void BeginLitCarUnits();
 // Units 2 and 1 off, unit 0 on and active, program 0.
 void EndLitCarUnits();
 // The lighting of one piece: the lights in its model space from car x piece, then car x piece pushed
-// on the view and the lighting upload of kind; the caller draws and pops.
-void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind);
+// on the view and the lighting upload of kind; the caller draws and pops. A Light piece is shaded by
+// the build of the Light program that leaves out the lights which cannot reach `models` (the piece's
+// models, drawn scaled by `scale`), or by the full program when none are given; GlassNow, GlassAlpha
+// and LightNow start at 0 either way.
+void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind, std::initializer_list<Model*> models = {},
+                   float scale = 1.0f);
+// Puts the road lamps of `reach` (LightsReachingBox bits) first in lightUniformValues and makes current
+// a build of the Light program that leaves out the lamps behind them where it can, and the headlight
+// unless it reaches (the full program when the build cannot be made); the caller sends the uniforms.
+void UseCarLightBuild(uint32_t reach);
+// The same for parts that may stand anywhere (the garage's): every lamp in, the headlight unless it
+// stands parked out of reach (outside a race); GlassNow, GlassAlpha and LightNow at 0. Pair it with
+// UseFullProgram before the full program's locations are used again.
+void UseSceneLightBuild();
 // glUniform1fARB unless the location is -1.
 void SetCarUniform(int32_t location, float value);
 // Glass on (after the lighting upload: LightNow 0, RefInt 0.5, GlassNow 1, GlassAlpha 1) or off

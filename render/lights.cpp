@@ -91,6 +91,22 @@ void SendLightPositions(const Record& record, int lastLight)
         SendPosition(lights[i].first, *lights[i].second);
 }
 
+// Whether every point of the box lo..hi (model space) lies behind the plane through the headlight
+// across its axis, where its cone gives nothing. Half a metre to spare: a pixel that the edge of a
+// triangle only partly covers is shaded at its centre, which may lie outside the triangle.
+bool BoxBehindHeadlight(const float lo[3], const float hi[3])
+{
+    constexpr float kMargin = 0.5f;
+    const LightUniformValues& v = lightUniformValues;
+    Vec3 axis = v.light5Ori;
+    if (!(axis.Length() > 1e-6f)) axis = Vec3(0.0f, -1.0f, 0.0f);   // the programs' fallback axis
+    const float a[3] = {axis.x, axis.y, axis.z}, at[3] = {v.light5Pos.x, v.light5Pos.y, v.light5Pos.z};
+    float furthest = 0.0f;   // the largest reach along the axis of a corner of the widened box
+    for (int k = 0; k < 3; ++k)
+        furthest += std::max(a[k] * (lo[k] - kMargin - at[k]), a[k] * (hi[k] + kMargin - at[k]));
+    return furthest < 0.0f;
+}
+
 }  // namespace
 
 void InvertMatrixInPlace(Matrix4* m)
@@ -267,10 +283,25 @@ uint32_t LightsReachingBox(const float lo[3], const float hi[3])
     };
     const LightUniformValues& v = lightUniformValues;
     const Vec3* const lamps[4] = {&v.lightPos, &v.light2Pos, &v.light3Pos, &v.light4Pos};
-    uint32_t reach = reaches(v.light5Pos, kHeadlightReach) ? kHeadlightReaches : 0u;
+    uint32_t reach = reaches(v.light5Pos, kHeadlightReach) && !BoxBehindHeadlight(lo, hi) ? kHeadlightReaches : 0u;
     for (uint32_t i = 0; i < 4; ++i)
         if (reaches(*lamps[i], kLampReach)) reach |= 1u << i;
     return reach;
+}
+
+int ReachingLampsFirst(uint32_t reach)
+{
+    LightUniformValues& v = lightUniformValues;
+    Vec3* const lamps[4] = {&v.lightPos, &v.light2Pos, &v.light3Pos, &v.light4Pos};
+    Vec3 ordered[4];
+    int taken = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 4; ++i)
+            if (((reach >> i) & 1u) == (pass == 0 ? 1u : 0u)) ordered[taken++] = *lamps[i];
+    for (int i = 0; i < 4; ++i) *lamps[i] = ordered[i];
+    int count = 0;
+    for (int i = 0; i < 4; ++i) count += (reach >> i) & 1u;
+    return count;
 }
 
 void SelectNearestLights()

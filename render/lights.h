@@ -76,9 +76,16 @@ constexpr float kHeadlightReach = 60.0f;
 uint32_t LitTermsUploaded(int32_t kind);
 
 // The lights of lightUniformValues that can reach a point of the box lo..hi (model space): bit i (0 to
-// 3) for road lamp i + 1, kHeadlightReaches for light 5.
+// 3) for road lamp i + 1, kHeadlightReaches for light 5, which lights nothing behind the point it
+// shines from.
 constexpr uint32_t kHeadlightReaches = 16;   // kLitHeadlight
 uint32_t LightsReachingBox(const float lo[3], const float hi[3]);
+
+// Moves the road lamps of `reach` (bits as above) to the front of lightUniformValues' four, in the
+// order they stood, and the others behind them; returns how many reach. The lit programs shade the
+// same with the lamps in this order, since a lamp that cannot reach adds exactly zero wherever it is,
+// and a build that takes in only the first of them leaves out lamps that cannot reach.
+int ReachingLampsFirst(uint32_t reach);
 
 // Once per race and garage frame, after the render camera is set and before the first lit draw:
 // the four lamps nearest the camera that it faces (or that are within 40 m) into entries 0..3.

@@ -296,11 +296,20 @@ LeanBuild MakeLeanBuild(int index, uint32_t features)
     return v;
 }
 
+// The lamp models drive three of the Light program's uniforms themselves.
+void FollowLightLocations()
+{
+    lampUniforms.lightNow = lightUniforms.lightNow;
+    lampUniforms.refInt = lightUniforms.refInt;
+    lampUniforms.glassAlpha = lightUniforms.glassAlpha;
+}
+
 void ApplyLocations(int index, const int32_t* locations)
 {
     const ShaderProgramInfo& info = shaderPrograms[index];
     for (int i = 0; i < info.uniformCount && i < kMaxUniformSlots; ++i)
         *info.uniforms[i].location = locations[i];
+    if (info.handle == &lightProgram) FollowLightLocations();
 }
 
 void ReleaseLeanBuilds()
@@ -347,10 +356,7 @@ bool BuildShaderPrograms()
     for (int p = 0; p < kShaderProgramCount; ++p)
         for (int i = 0; i < shaderPrograms[p].uniformCount && i < kMaxUniformSlots; ++i)
             fullLocations[p][i] = *shaderPrograms[p].uniforms[i].location;
-    // The lamp models drive three of the Light program's uniforms themselves.
-    lampUniforms.lightNow = lightUniforms.lightNow;
-    lampUniforms.refInt = lightUniforms.refInt;
-    lampUniforms.glassAlpha = lightUniforms.glassAlpha;
+    FollowLightLocations();
     return true;
 }
 
@@ -400,6 +406,15 @@ void UseFullPrograms()
     for (const int32_t kind : {ProgramKindLight, ProgramKindTrees, ProgramKindMap, ProgramKindRoadBump})
         if (const int index = ProgramIndexOfKind(kind); index >= 0 && *shaderPrograms[index].handle != 0)
             ApplyLocations(index, fullLocations[index]);
+}
+
+void UseFullProgram(int32_t kind)
+{
+    const int index = ProgramIndexOfKind(kind);
+    if (index < 0 || *shaderPrograms[index].handle == 0)
+        return;
+    ApplyLocations(index, fullLocations[index]);
+    glUseProgramObjectARB(*shaderPrograms[index].handle);
 }
 
 int LeanBuildCount()

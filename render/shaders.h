@@ -109,5 +109,7 @@ bool UseLeanBuild(int32_t kind, uint32_t features);
 // Points the location records of the lit programs back at the full programs (call before a full
 // program is made current again).
 void UseFullPrograms();
+// Makes the full lit program of `kind` current, with its own locations.
+void UseFullProgram(int32_t kind);
 // Leaner builds made so far.
 int LeanBuildCount();

@@ -1,6 +1,24 @@
 #version 120
 // Car parts and lamps: the texture lit by the sun, four road lamps, the headlight spot and the moon,
 // bent by the normal map in decal3, with the reflection map in decal2, lamp glow and glass opacity.
+// Which lights a build takes in; left undefined, every one is. The renderer builds leaner copies for
+// draws that some of them cannot reach: LAMPS has bit i for road lamp i + 1, HEADLIGHT, MOON,
+// SPECULAR and SUN are 0 or 1.
+#ifndef LAMPS
+#define LAMPS 15
+#endif
+#ifndef HEADLIGHT
+#define HEADLIGHT 1
+#endif
+#ifndef MOON
+#define MOON 1
+#endif
+#ifndef SPECULAR
+#define SPECULAR 1
+#endif
+#ifndef SUN
+#define SUN 1
+#endif
 uniform float lightColorGlobal;
 uniform float lightColorLocal;
 uniform vec3 lightOri;
@@ -44,10 +62,14 @@ vec3 SafeNormalize(vec3 v, vec3 fallback)
 
 float Specular(vec3 n, vec3 l, vec3 v)
 {
+#if !SPECULAR
+    return 0.0;
+#else
     if (matSpecular <= 0.0 || shininess <= 0.0)
         return 0.0;
     vec3 h = SafeNormalize(l + v, n);
     return matSpecular * pow(max(dot(n, h), 0.0), shininess);
+#endif
 }
 
 // Diffuse (x) and specular (y) of a lamp; a lamp that was never sent has w = 0 and gives nothing.
@@ -91,12 +113,33 @@ void main()
     }
     vec3 v = SafeNormalize(cameraPos - modelPos, n);
 
+    vec2 local = vec2(0.0);
+#if LAMPS & 1
+    local += Lamp(lightPos, n, v, kLampRange);
+#endif
+#if LAMPS & 2
+    local += Lamp(light2Pos, n, v, kLampRange);
+#endif
+#if LAMPS & 4
+    local += Lamp(light3Pos, n, v, kLampRange);
+#endif
+#if LAMPS & 8
+    local += Lamp(light4Pos, n, v, kLampRange);
+#endif
+#if HEADLIGHT
+    local += Headlight(n, v);
+#endif
+#if MOON
+    local += Moon(n, v);
+#endif
+#if SUN
     vec3 sun = SafeNormalize(-lightOri, vec3(0.0, 1.0, 0.0));
-    vec2 local = Lamp(lightPos, n, v, kLampRange) + Lamp(light2Pos, n, v, kLampRange)
-               + Lamp(light3Pos, n, v, kLampRange) + Lamp(light4Pos, n, v, kLampRange)
-               + Headlight(n, v) + Moon(n, v);
     float diffuse = matAmbient + matDiffuse * (lightColorGlobal * max(dot(n, sun), 0.0) + lightColorLocal * local.x);
     float specular = lightColorGlobal * Specular(n, sun, v) + lightColorLocal * local.y;
+#else
+    float diffuse = matAmbient + matDiffuse * (lightColorLocal * local.x);
+    float specular = lightColorLocal * local.y;
+#endif
     vec3 colour = tex.rgb * (diffuse + emissive + LightNow) + vec3(specular);
 
     vec3 r = reflect(SafeNormalize(eyePos, vec3(0.0, 0.0, -1.0)), SafeNormalize(eyeNormal, vec3(0.0, 0.0, 1.0)));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "render/cardraw.h"
 #include "render/lights.h"
 #include "render/shaders.h"
 #include "render_fixture.h"
@@ -212,28 +213,56 @@ TEST(LightReach, ALightReachesABoxWhenItsRangeComesWithinAMetreOfIt)
 {
     lightUniformValues = LightUniformValues{};
     const float lo[3] = {0, 0, 0}, hi[3] = {10, 5, 10};
+    const Vec3 parked(0, -10000, 0), parkedHeadlight(0, -1000000, 0), towardsBox(-1, 0, 0);
     struct Case {
-        Vec3 lamp, headlight;
+        Vec3 lamp, headlight, axis;
         uint32_t reach;
     };
     const Case cases[] = {
-        {Vec3(5, 2, 5), Vec3(0, -1000000, 0), 1u},          // inside the box
-        {Vec3(40.5f, 2, 5), Vec3(0, -1000000, 0), 1u},      // 30.5 m off the side
-        {Vec3(41.5f, 2, 5), Vec3(0, -1000000, 0), 0u},      // 31.5 m off
-        {Vec3(30, 30, 30), Vec3(0, -1000000, 0), 0u},       // 20, 25 and 20 m off: 37.7 m
-        {Vec3(0, -10000, 0), Vec3(70.5f, 0, 0), kHeadlightReaches},
-        {Vec3(0, -10000, 0), Vec3(71.5f, 0, 0), 0u},
+        {Vec3(5, 2, 5), parkedHeadlight, towardsBox, 1u},         // inside the box
+        {Vec3(40.5f, 2, 5), parkedHeadlight, towardsBox, 1u},     // 30.5 m off the side
+        {Vec3(41.5f, 2, 5), parkedHeadlight, towardsBox, 0u},     // 31.5 m off
+        {Vec3(30, 30, 30), parkedHeadlight, towardsBox, 0u},      // 20, 25 and 20 m off: 37.7 m
+        {parked, Vec3(70.5f, 0, 0), towardsBox, kHeadlightReaches},
+        {parked, Vec3(71.5f, 0, 0), towardsBox, 0u},
+        // Shining away from the box: it is lit only within half a metre behind the headlight.
+        {parked, Vec3(10.4f, 2, 5), Vec3(1, 0, 0), kHeadlightReaches},
+        {parked, Vec3(10.6f, 2, 5), Vec3(1, 0, 0), 0u},
+        // Leaning back, it lights the box below it; without an axis it points down.
+        {parked, Vec3(11, 8, 5), Vec3(0.2f, -1, 0), kHeadlightReaches},
+        {parked, Vec3(11, 8, 5), Vec3(0, 0, 0), kHeadlightReaches},
+        {parked, Vec3(5, -0.6f, 5), Vec3(0, 0, 0), 0u},
     };
     for (const Case& c : cases) {
         lightUniformValues.lightPos = c.lamp;
-        lightUniformValues.light2Pos = lightUniformValues.light3Pos = lightUniformValues.light4Pos = Vec3(0, -10000, 0);
+        lightUniformValues.light2Pos = lightUniformValues.light3Pos = lightUniformValues.light4Pos = parked;
         lightUniformValues.light5Pos = c.headlight;
-        EXPECT_EQ(LightsReachingBox(lo, hi), c.reach) << c.lamp.x << " " << c.headlight.x;
+        lightUniformValues.light5Ori = c.axis;
+        EXPECT_EQ(LightsReachingBox(lo, hi), c.reach)
+            << c.lamp.x << " " << c.headlight.x << " " << c.headlight.y << " " << c.axis.x;
     }
     // Each lamp has its own bit.
-    lightUniformValues.lightPos = lightUniformValues.light3Pos = Vec3(0, -10000, 0);
+    lightUniformValues.lightPos = lightUniformValues.light3Pos = parked;
     lightUniformValues.light2Pos = lightUniformValues.light4Pos = Vec3(1, 1, 1);
     EXPECT_EQ(LightsReachingBox(lo, hi), 2u | 8u);
+}
+
+TEST(LightReach, TheLampsThatReachGoFirstInTheirOrder)
+{
+    lightUniformValues = LightUniformValues{};
+    lightUniformValues.lightPos = Vec3(1, 0, 0);
+    lightUniformValues.light2Pos = Vec3(2, 0, 0);
+    lightUniformValues.light3Pos = Vec3(3, 0, 0);
+    lightUniformValues.light4Pos = Vec3(4, 0, 0);
+    EXPECT_EQ(ReachingLampsFirst(2u | 8u | kHeadlightReaches), 2);
+    const Vec3* lamps[4] = {&lightUniformValues.lightPos, &lightUniformValues.light2Pos, &lightUniformValues.light3Pos,
+                            &lightUniformValues.light4Pos};
+    const float order[4] = {2, 4, 1, 3};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(lamps[i]->x, order[i]) << i;
+    EXPECT_EQ(ReachingLampsFirst(15), 4);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(lamps[i]->x, order[i]) << i;
+    EXPECT_EQ(ReachingLampsFirst(0), 0);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(lamps[i]->x, order[i]) << i;
 }
 
 TEST_F(ShaderOutput, LeanerBuildsShadeLikeTheFullProgramWhereTheLightsTheyLeaveOutCannotReach)
@@ -278,6 +307,68 @@ TEST_F(ShaderOutput, LeanerBuildsShadeLikeTheFullProgramWhereTheLightsTheyLeaveO
         for (int k = 0; k < 4; k++) EXPECT_EQ(full[k], lean[k]) << k;
         EXPECT_LT(unlit[0], full[0]);
     }
+}
+
+TEST_F(ShaderOutput, CarBuildsShadeLikeTheFullProgramWithTheLampsThatReachSentFirst)
+{
+    REQUIRE_DISPLAY();
+    ASSERT_TRUE(opened);
+    // A grey part, dim enough that no channel saturates; lamps 1 and 3 cannot reach it.
+    const GLuint grey = SolidTexture(GL_TEXTURE_2D, 40, 50, 60, 255);
+    lightColorGlobalValue = 0.4f;
+    lightColorLocalValue = 1.25f;
+    const Vec3 near(-2, 1, 6), far(-2, 1, 40);
+    struct Case {
+        const char* name;
+        Vec3 lamp4, headlight, axis;
+        uint32_t reach;
+    };
+    const Case cases[] = {
+        {"lamp 2, the headlight shining away", far, Vec3(0, 0, 3), Vec3(0, 0.2f, 1), 2u},
+        {"lamp 2, the headlight on the part", far, Vec3(0.3f, 0, 4), Vec3(0, 0, -1), 2u | kHeadlightReaches},
+        {"lamps 2 and 4, the headlight shining away", near, Vec3(0, 0, 3), Vec3(0, 0.2f, 1), 2u | 8u},
+        {"lamps 2 and 4, the headlight on the part", near, Vec3(0.3f, 0, 4), Vec3(0, 0, -1),
+         2u | 8u | kHeadlightReaches},
+    };
+    const auto opaque = [this] { glUniform1fARB(lightUniforms.glassNow, 0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lightUniformValues = LightUniformValues{};
+        lightUniformValues.lightPos = Vec3(0, 0, 45);
+        lightUniformValues.light2Pos = Vec3(0.5f, 0, 3);
+        lightUniformValues.light3Pos = Vec3(0, -10000, 0);
+        lightUniformValues.light4Pos = c.lamp4;
+        lightUniformValues.light5Pos = c.headlight;
+        lightUniformValues.light5Ori = c.axis;
+        lightUniformValues.light6Pos = Vec3(100000, 30000, 100000);
+        lightUniformValues.lightOri = Vec3(0.3f, -1, -0.5f);
+        lightUniformValues.cameraPos = Vec3(4, 3, 2);
+        const float lo[3] = {-1, -1, 0}, hi[3] = {1, 1, 0};
+        const uint32_t reach = LightsReachingBox(lo, hi);
+        ASSERT_EQ(reach, c.reach);
+
+        unsigned char full[4] = {}, lean[4] = {}, unlit[4] = {};
+        Draw(lightProgram, ProgramKindLight, opaque, GL_TEXTURE_2D, grey, full);
+        Draw(lightProgram, ProgramKindLight, [&] {
+            UseCarLightBuild(reach);
+            UploadLightingUniforms(ProgramKindLight);
+            opaque();
+        }, GL_TEXTURE_2D, grey, lean);
+        // The build without lamps and headlight is darker: the builds do leave terms out.
+        Draw(lightProgram, ProgramKindLight, [&] {
+            UseCarLightBuild(0);
+            UploadLightingUniforms(ProgramKindLight);
+            opaque();
+        }, GL_TEXTURE_2D, grey, unlit);
+        UseFullPrograms();
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(full[k], lean[k]) << k;
+            EXPECT_LT(full[k], 250) << k;
+            EXPECT_LT(unlit[k] + 10, full[k]) << k;
+        }
+        EXPECT_EQ(lean[3], 255);
+    }
+    glDeleteTextures(1, &grey);
 }
 
 }  // namespace
