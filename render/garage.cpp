@@ -163,7 +163,7 @@ void DrawWheelPieces(float wheelScale)
 
 void UseLightProgram()
 {
-    glUseProgram(lightProgram);
+    UseSceneLightBuild();
     UploadLightingUniforms(ProgramKindLight);
 }
 
@@ -623,7 +623,7 @@ void RenderGarageScene()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glUseProgram(lightProgram);
+    UseFullProgram(ProgramKindLight);
     SelectNearestLights();
     SendFloat(lightUniforms.lightNow, 0.0f);
     SendFloat(lightUniforms.glassNow, 0.0f);
