@@ -48,7 +48,7 @@ Matrix4 BodyLift()
 
 void DrawTrafficPass0()
 {
-    glUseProgramObjectARB(lightProgram);
+    UseFullProgram(ProgramKindLight);
     SetCarUniform(lightUniforms.glassNow, 0.0f);
     SetCarUniform(lightUniforms.glassAlpha, 0.0f);
     SetCarUniform(lightUniforms.lightNow, 0.0f);
@@ -64,7 +64,7 @@ void DrawTrafficPass0()
         TrafficWheelPlacements(trafficAxleTable[car.model], car.model, car.wheelDrop, car.wheelSpin, car.steer, wheels);
         for (const WheelPlacement& w : wheels) {
             Model* wheel = trafficWheelModels[2 * car.model + (w.wheel < 2 ? 0 : 1)];
-            BeginLitPiece(carMatrix, WheelMatrix(w, true), ProgramKindLight);
+            BeginLitPiece(carMatrix, WheelMatrix(w, true), ProgramKindLight, {wheel}, k);
             SetCarUniform(lightUniforms.refInt, 0.0f);
             if (UsableModel(wheel)) {
                 glScalef(k, k, k);
@@ -73,7 +73,7 @@ void DrawTrafficPass0()
             }
             glPopMatrix();
         }
-        BeginLitPiece(carMatrix, BodyLift(), ProgramKindLight);
+        BeginLitPiece(carMatrix, BodyLift(), ProgramKindLight, {trafficBodyModels[index], trafficLightModels[index]});
         if (UsableModel(trafficBodyModels[index])) trafficBodyModels[index]->DrawBumpedWithTexture(GLuint(-1));
         if (UsableModel(trafficLightModels[index]))
             trafficLightModels[index]->DrawGroupsWithUniform(0.45f * car.headlightLevel, 0.45f * car.leftLamp,
@@ -85,13 +85,13 @@ void DrawTrafficPass0()
 
 void DrawTrafficPass1()
 {
-    glUseProgramObjectARB(lightProgram);
+    UseFullProgram(ProgramKindLight);
     BeginLitCarUnits();
     const int count = DrawnTrafficCars();
     for (int i = 0; i < count; ++i) {
         const int index = TrafficModelIndex(trafficCarsDraw[i]);
         if (index < 0) continue;
-        BeginLitPiece(*trafficCarMatrixDraws[i], BodyLift(), ProgramKindLight);
+        BeginLitPiece(*trafficCarMatrixDraws[i], BodyLift(), ProgramKindLight, {trafficGlassModels[index]});
         SetCarGlassUniforms(true);
         if (UsableModel(trafficGlassModels[index])) trafficGlassModels[index]->DrawBumpedWithTexture(GLuint(-1));
         SetCarGlassUniforms(false);
