@@ -174,7 +174,9 @@ struct Runner {
     void Drive()
     {
         const bool racing = currentScreen.load() == ScreenRace && requestedScreen.load() == ScreenRace;
-        if (driveMode == "off" || !racing) {
+        // A standing player holds no key, as in the real program: holding the brake would take the car
+        // into reverse once another car shoves it.
+        if (driveMode != "race" || !racing) {
             ReleaseDrivingKeys();
             return;
         }
@@ -183,7 +185,7 @@ struct Runner {
             copies.carMatrix[i] = *raceCarMatrixDraws[i];
             copies.status[i] = raceStatusDraw[i];
         }
-        driver.mode = driveMode == "stand" ? races::TestDriver::Mode::Stop : races::TestDriver::Mode::Race;
+        driver.mode = races::TestDriver::Mode::Race;
         const races::TestDriver::Keys keys = driver.Decide(copies);
         const bool want[kKeyBindingCount] = {keys.left, keys.right, keys.accelerate, keys.brake, keys.nitro};
         for (int k = 0; k < kKeyBindingCount; k++)

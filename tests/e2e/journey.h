@@ -202,7 +202,7 @@ enum class StepKind {
     Mark,        // remembers a field's value for a later "expect ... change"
     Shot,        // a picture of the frame
     Expect,      // a career or settings field, in memory or in its file
-    Drive,       // the race driver: "race" drives the route, "stand" brakes and stays, "off" lets go
+    Drive,       // the race driver: "race" drives the route; "stand" and "off" hold no key
     Close,       // closes the window (the game then shuts down)
 };
 

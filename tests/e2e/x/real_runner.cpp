@@ -4,22 +4,26 @@
 #include "real_runner.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <time.h>
 
 #include "../picture_probes.h"
 #include "../run_folder.h"
 #include "assets/texture.h"
 #include "shell/shell.h"
+#include "sim/rules.h"
 #include "support/png_writer.h"
 #include "xwd.h"
 
@@ -72,6 +76,55 @@ int RunTool(const std::vector<std::string>& args, std::string* out = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+double CpuSeconds(clockid_t id)
+{
+    timespec t{};
+    clock_gettime(id, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One of the game's frames as the sampler saw it: what a frame cost the machine (the whole process's
+// CPU, the software rasterizer's threads included, and the game's main thread) beside the time it
+// took, so a run stopped by the frame-rate rule shows whether the game or the machine grew slower.
+struct FrameSample {
+    double wall;
+    float seconds;     // the game's frame time
+    int32_t screen;
+    float processCpuMs, mainCpuMs;
+    float phaseTimer;  // the race phase's seconds
+    uint8_t over;      // the race has ended
+    float load;        // the machine's one-minute load
+    bool counted;      // measured by the frame-rate rule (a settled screen past its first seconds)
+};
+
+// The 2-s stretch of measured race frames whose fastest frame was slowest: the frame-rate rule stops
+// a run when that frame is over the step cap.
+struct SlowestWindow {
+    double from = -1.0;      // wall seconds of its first frame; -1: no race frames for 2 s
+    double fastestMs = 0.0;
+    double medianMs = 0.0;
+    double cpuMs = 0.0;      // median process CPU per frame in it
+    double load = 0.0;
+};
+
+SlowestWindow FindSlowestRaceWindow(const std::vector<FrameSample>& frames)
+{
+    SlowestWindow w;
+    for (size_t i = 0; i < frames.size(); i++) {
+        std::vector<double> ms, cpu;
+        for (size_t j = i; j < frames.size() && frames[j].counted && frames[j].screen == ScreenRace; j++) {
+            ms.push_back(1000.0 * frames[j].seconds);
+            cpu.push_back(frames[j].processCpuMs);
+            if (frames[j].wall - frames[i].wall < kSlowFor) continue;
+            const double fastest = *std::min_element(ms.begin(), ms.end());
+            if (w.from < 0.0 || fastest > w.fastestMs)
+                w = SlowestWindow{frames[i].wall, fastest, Median(ms), Median(cpu), frames[j].load};
+            break;
+        }
+    }
+    return w;
+}
+
 struct Real {
     RealOptions options;
     RealOutcome* out = nullptr;
@@ -86,6 +139,9 @@ struct Real {
     std::atomic<bool> stopSampling{false};
     std::mutex sampleMutex;   // guards the trail, the frame times and the slow message
     std::vector<double> menuFrameMs, raceFrameMs;
+    std::vector<FrameSample> frameLog;
+    clockid_t mainCpuClock{};   // the thread that runs GameMain()
+    bool haveMainCpuClock = false;
 
     bool failed = false;
     std::string windowId;
@@ -103,6 +159,10 @@ struct Real {
         int32_t shownScreen = ScreenNone;
         double shownSince = 0.0;   // when the current screen was entered
         std::vector<double> recent;   // frame seconds while over the limit
+        double lastProcessCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        double lastMainCpu = haveMainCpuClock ? CpuSeconds(mainCpuClock) : 0.0;
+        double loadReadAt = -1.0;
+        double loads[1] = {0.0};
         while (!stopSampling.load()) {
             const int32_t cur = currentScreen.load(), req = requestedScreen.load(), phase = loadPhase.load();
             const uint32_t clock = frameClockLast.load();
@@ -124,11 +184,22 @@ struct Real {
                     }
                     const double seconds = frameSeconds.load();
                     const bool race = cur == ScreenRace;
+                    const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                    const double mainCpu = haveMainCpuClock ? CpuSeconds(mainCpuClock) : 0.0;
+                    if (now - loadReadAt >= 1.0 && getloadavg(loads, 1) == 1) loadReadAt = now;
+                    frameLog.push_back(FrameSample{now, static_cast<float>(seconds), cur,
+                                                   static_cast<float>(1000.0 * (processCpu - lastProcessCpu)),
+                                                   static_cast<float>(1000.0 * (mainCpu - lastMainCpu)),
+                                                   racePhaseTimer.load(), raceOver.load(),
+                                                   static_cast<float>(loads[0]), false});
+                    lastProcessCpu = processCpu;
+                    lastMainCpu = mainCpu;
                     // A screen's first seconds are left out: the GL driver compiles what it draws
                     // for the first time there (the race's first frames most of all).
                     const bool counted = !startupLoading.load() && phase == LoadPhaseIdle && cur == req &&
                                          cur != ScreenNone && now - shownSince > kWarmUp;
                     if (counted) (race ? raceFrameMs : menuFrameMs).push_back(1000.0 * seconds);
+                    frameLog.back().counted = counted;
                     const double limit = race ? kRaceStepLimit : kMenuFrameLimit;
                     if (counted && seconds > limit) {
                         if (overSince < 0.0 || overInRace != race) {
@@ -433,6 +504,18 @@ struct Real {
     }
 };
 
+void WriteFrameLog(const std::string& path, const std::vector<FrameSample>& frames)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::fputs("# wall s, frame ms, screen, process CPU ms, main thread CPU ms, race phase s, race over, load, "
+               "measured\n", f);
+    for (const FrameSample& s : frames)
+        std::fprintf(f, "%8.3f %6.1f %3d %7.1f %6.1f %6.2f %d %5.1f %d\n", s.wall, 1000.0f * s.seconds, s.screen,
+                     s.processCpuMs, s.mainCpuMs, s.phaseTimer, s.over, s.load, s.counted ? 1 : 0);
+    std::fclose(f);
+}
+
 void WriteOpenerStub(const std::string& folder)
 {
     fs::create_directories(folder + "/bin");
@@ -516,6 +599,7 @@ RealOutcome RunRealProgram(const RealOptions& options)
         waiter.join();
         out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     } else {
+        r.haveMainCpuClock = pthread_getcpuclockid(pthread_self(), &r.mainCpuClock) == 0;
         std::thread sampler([&r] { r.Sample(); });
         std::thread driver([&r] { r.Drive(); });
         out.exitCode = GameMain();
@@ -526,6 +610,20 @@ RealOutcome RunRealProgram(const RealOptions& options)
         sampler.join();
         out.medianMenuFrameMs = Median(r.menuFrameMs);
         out.medianRaceFrameMs = Median(r.raceFrameMs);
+        std::vector<double> raceCpu;
+        for (const FrameSample& f : r.frameLog)
+            if (f.screen == ScreenRace && f.counted) raceCpu.push_back(f.processCpuMs);
+        out.medianRaceFrameCpuMs = Median(raceCpu);
+        const SlowestWindow w = FindSlowestRaceWindow(r.frameLog);
+        if (w.from >= 0.0) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "slowest 2-s race stretch from %.1f s: fastest frame %.0f ms, median %.0f ms, %.0f ms of CPU "
+                          "per frame, load %.1f",
+                          w.from, w.fastestMs, w.medianMs, w.cpuMs, w.load);
+            out.slowestRaceWindow = text;
+        }
+        WriteFrameLog(run.folder + "/frames.txt", r.frameLog);
     }
     out.frames = r.frames.load();
     out.wallSeconds = r.Wall();
@@ -546,12 +644,13 @@ RealOutcome RunRealProgram(const RealOptions& options)
 
 std::string Summary(const RealOutcome& o)
 {
-    char line[400];
+    char line[640];
     std::snprintf(line, sizeof line,
-                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms, race start %.2f s, "
-                  "anisotropy %d, exit %d%s%s",
-                  o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs,
+                  "run: %d frames, %.1f s, median menu frame %.1f ms, race frame %.1f ms (%.0f ms of CPU), race start "
+                  "%.2f s, anisotropy %d, exit %d%s%s%s%s",
+                  o.frames, o.wallSeconds, o.medianMenuFrameMs, o.medianRaceFrameMs, o.medianRaceFrameCpuMs,
                   o.raceStartSeconds.empty() ? -1.0 : o.raceStartSeconds.front(), o.maxAnisotropy, o.exitCode,
+                  o.slowestRaceWindow.empty() ? "" : "\n", o.slowestRaceWindow.c_str(),
                   o.tooSlow || !o.slowMessage.empty() ? "\ntoo slow: " : "", o.slowMessage.c_str());
     return SummaryText(o.journeys, line);
 }

@@ -36,6 +36,8 @@ struct RealOutcome {
     double wallSeconds = 0.0;
     double medianMenuFrameMs = 0.0;
     double medianRaceFrameMs = 0.0;
+    double medianRaceFrameCpuMs = 0.0;  // the whole process's CPU per race frame (all its threads)
+    std::string slowestRaceWindow;      // the race's slowest 2-s stretch, in words; empty without one
     int maxAnisotropy = -1;             // as the game found the driver's; -1: the shipped program's is not seen
     std::vector<double> raceStartSeconds;   // from each arrival at race loading to the first race frame
     std::vector<std::string> openerLog; // what the xdg-open stub recorded, one line each
