@@ -435,8 +435,9 @@ TEST_F(GeneratedData, RoutesAreClosedLoopsOnAFlatRoadInsideTheMap)
             float turn = std::fabs(std::remainder(h1 - h0, 2 * 3.14159265f));
             EXPECT_LT(turn, 0.3f) << "point " << i;
             // No straight runs along a world axis: there a car's drag never gives its strong term.
-            if (turn < 0.01f)
+            if (turn < 0.01f) {
                 EXPECT_GT(std::fabs(std::remainder(h1, 3.14159265f / 2)), 0.02f) << "point " << i;
+            }
             // Inside the route map's window with room for the start dot.
             EXPECT_GT(p[0], -1213.0f + 20);
             EXPECT_LT(p[0], 1009.0f - 20);

@@ -121,7 +121,9 @@ TEST_F(RaceRulesTest, FourLapsEndAtTheFifthPassOfTheStartLine)
             ASSERT_GE(car.progress, lastProgress);
             lastProgress = car.progress;
             // The line counts from 22.5 m before it, three points out.
-            if (i < L - 3) ASSERT_EQ(raceOver.load(), 0) << "lap " << lap << " point " << i;
+            if (i < L - 3) {
+                ASSERT_EQ(raceOver.load(), 0) << "lap " << lap << " point " << i;
+            }
         }
         laps[lap - 1] = car.bestLap;
         EXPECT_EQ(car.lap, std::min(lap + 1, raceLaps));
@@ -260,7 +262,9 @@ TEST_F(RaceRulesTest, ChaseEndsTheUpdateAfterTheThirdHold)
         heldAt[racer] = unit;
         EXPECT_NEAR(raceCars[racer].arrestMeter, kArrestFull, 0.1f);
         Place(racer, at + MakeV3(500.0f, 0.0f, 100.0f * racer));   // drive the held racer away
-        if (racer < 3) EXPECT_EQ(raceOver.load(), 0);
+        if (racer < 3) {
+            EXPECT_EQ(raceOver.load(), 0);
+        }
     }
     EXPECT_NEAR(heldAt[1], 1250, 2);
     EXPECT_NEAR(heldAt[2] - heldAt[1], 1250, 2);
