@@ -337,7 +337,13 @@ struct Real {
         switch (s.kind) {
         case StepKind::Press:
             Xdotool({"keydown", s.key->keysym});
-            WaitFrames(3);
+            // The shipped program's frames are not seen, so its key is held a whole second: a frame
+            // slower than the usual three (a busy machine) still finds it down, where a release
+            // queued behind the press would be taken in the same pass and the key never seen.
+            if (options.shipped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            else
+                WaitFrames(3);
             Xdotool({"keyup", s.key->keysym});
             WaitFrames(2);
             break;
