@@ -317,25 +317,27 @@ TEST_F(ShaderOutput, CarBuildsShadeLikeTheFullProgramWithTheLampsThatReachSentFi
     const GLuint grey = SolidTexture(GL_TEXTURE_2D, 40, 50, 60, 255);
     lightColorGlobalValue = 0.4f;
     lightColorLocalValue = 1.25f;
-    const Vec3 near(-2, 1, 6), far(-2, 1, 40);
+    const Vec3 lamp2(0.5f, 0, 3), near(-2, 1, 6), far(-2, 1, 40);
+    const Vec3 behind(0, 0, 3), away(0, 0.2f, 1), onPart(0.3f, 0, 4), down(0, 0, -1);
     struct Case {
         const char* name;
-        Vec3 lamp4, headlight, axis;
+        Vec3 lamp2, lamp4, headlight, axis;
         uint32_t reach;
     };
     const Case cases[] = {
-        {"lamp 2, the headlight shining away", far, Vec3(0, 0, 3), Vec3(0, 0.2f, 1), 2u},
-        {"lamp 2, the headlight on the part", far, Vec3(0.3f, 0, 4), Vec3(0, 0, -1), 2u | kHeadlightReaches},
-        {"lamps 2 and 4, the headlight shining away", near, Vec3(0, 0, 3), Vec3(0, 0.2f, 1), 2u | 8u},
-        {"lamps 2 and 4, the headlight on the part", near, Vec3(0.3f, 0, 4), Vec3(0, 0, -1),
-         2u | 8u | kHeadlightReaches},
+        {"no lamp, the headlight shining away", far, far, behind, away, 0u},
+        {"no lamp, the headlight on the part", far, far, onPart, down, kHeadlightReaches},
+        {"lamp 2, the headlight shining away", lamp2, far, behind, away, 2u},
+        {"lamp 2, the headlight on the part", lamp2, far, onPart, down, 2u | kHeadlightReaches},
+        {"lamps 2 and 4, the headlight shining away", lamp2, near, behind, away, 2u | 8u},
+        {"lamps 2 and 4, the headlight on the part", lamp2, near, onPart, down, 2u | 8u | kHeadlightReaches},
     };
     const auto opaque = [this] { glUniform1fARB(lightUniforms.glassNow, 0); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lightUniformValues = LightUniformValues{};
         lightUniformValues.lightPos = Vec3(0, 0, 45);
-        lightUniformValues.light2Pos = Vec3(0.5f, 0, 3);
+        lightUniformValues.light2Pos = c.lamp2;
         lightUniformValues.light3Pos = Vec3(0, -10000, 0);
         lightUniformValues.light4Pos = c.lamp4;
         lightUniformValues.light5Pos = c.headlight;
@@ -354,7 +356,7 @@ TEST_F(ShaderOutput, CarBuildsShadeLikeTheFullProgramWithTheLampsThatReachSentFi
             UploadLightingUniforms(ProgramKindLight);
             opaque();
         }, GL_TEXTURE_2D, grey, lean);
-        // The build without lamps and headlight is darker: the builds do leave terms out.
+        // The build without lamps and headlight is darker where they reach: the builds do leave terms out.
         Draw(lightProgram, ProgramKindLight, [&] {
             UseCarLightBuild(0);
             UploadLightingUniforms(ProgramKindLight);
@@ -364,7 +366,9 @@ TEST_F(ShaderOutput, CarBuildsShadeLikeTheFullProgramWithTheLampsThatReachSentFi
         for (int k = 0; k < 3; k++) {
             EXPECT_EQ(full[k], lean[k]) << k;
             EXPECT_LT(full[k], 250) << k;
-            EXPECT_LT(unlit[k] + 10, full[k]) << k;
+            if (c.reach != 0) {
+                EXPECT_LT(unlit[k] + 10, full[k]) << k;
+            }
         }
         EXPECT_EQ(lean[3], 255);
     }
