@@ -225,18 +225,10 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
     return sent;
 }
 
-bool UseLeanBuildForModel(int32_t kind, const Model& model, uint32_t zeroed)
+bool UseLeanBuildForModel(int32_t kind, Model& model, uint32_t zeroed)
 {
-    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    for (int i = 0; i < model.vertexCount; i++) {
-        const ModelVertex& v = model.vertices[i];
-        const float p[3] = {v.x, v.y, v.z};
-        for (int k = 0; k < 3; k++) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
-        }
-    }
-    const uint32_t reach = model.vertexCount > 0 ? LightsReachingBox(lo, hi) : 0u;
+    float lo[3], hi[3];
+    const uint32_t reach = model.Bounds(lo, hi) ? LightsReachingBox(lo, hi) : 0u;
     // The lamps all together or none, as for the world layers.
     const uint32_t features = (LitTermsUploaded(kind) & ~zeroed) | ((reach & kLitLampMask) ? kLitLampMask : 0u) |
                               ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);

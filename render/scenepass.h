@@ -35,7 +35,7 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
 // terms the caller's own uniforms zero) and the lights that cannot reach the model's corners. True
 // when a build was made current: the caller sends the draw's uniforms again, and calls
 // UseFullPrograms before a full program is used again.
-bool UseLeanBuildForModel(int32_t kind, const Model& model, uint32_t zeroed);
+bool UseLeanBuildForModel(int32_t kind, Model& model, uint32_t zeroed);
 
 // Converts the lights for world geometry (the identity as model transform).
 void PrepareWorldLights();
