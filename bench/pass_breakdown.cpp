@@ -41,6 +41,7 @@ Marks marks;
 decltype(epoxy_glBindFramebufferEXT) realBindFramebuffer;
 decltype(epoxy_glFramebufferTexture2DEXT) realFramebufferTexture;
 decltype(epoxy_glUseProgram) realUseProgram;
+decltype(epoxy_glUseProgramObjectARB) realUseProgramObject;
 decltype(epoxy_glBlitFramebufferEXT) realBlit;
 decltype(epoxy_glCopyImageSubData) realCopyImage;
 
@@ -121,16 +122,29 @@ void GLAPIENTRY FramebufferTexture(GLenum target, GLenum attachment, GLenum text
     Rehook(epoxy_glFramebufferTexture2DEXT, realFramebufferTexture, FramebufferTexture);
 }
 
-void GLAPIENTRY UseProgram(GLuint program)
+// Lean builds of a program count as the program of their layer.
+void MarkProgram(GLuint program)
 {
-    // Lean builds of a world program count as the program of their layer.
     const bool named = ProgramName(program) != "lean";
     if (named && program != marks.program) {
         Mark("");
         marks.program = program;
     }
+}
+
+void GLAPIENTRY UseProgram(GLuint program)
+{
+    MarkProgram(program);
     realUseProgram(program);
     Rehook(epoxy_glUseProgram, realUseProgram, UseProgram);
+}
+
+// The car passes and every lean build make their programs current by the older entry point.
+void GLAPIENTRY UseProgramObject(GLhandleARB program)
+{
+    MarkProgram(GLuint(program));
+    realUseProgramObject(program);
+    Rehook(epoxy_glUseProgramObjectARB, realUseProgramObject, UseProgramObject);
 }
 
 void GLAPIENTRY Blit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask,
@@ -163,6 +177,7 @@ void Hook()
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
     glUseProgram(GLuint(program));
+    glUseProgramObjectARB(GLhandleARB(program));
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
     glBlitFramebufferEXT(0, 0, 0, 0, 0, 0, 0, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -173,11 +188,13 @@ void Hook()
     realBindFramebuffer = epoxy_glBindFramebufferEXT;
     realFramebufferTexture = epoxy_glFramebufferTexture2DEXT;
     realUseProgram = epoxy_glUseProgram;
+    realUseProgramObject = epoxy_glUseProgramObjectARB;
     realBlit = epoxy_glBlitFramebufferEXT;
     realCopyImage = epoxy_glCopyImageSubData;
     epoxy_glBindFramebufferEXT = BindFramebuffer;
     epoxy_glFramebufferTexture2DEXT = FramebufferTexture;
     epoxy_glUseProgram = UseProgram;
+    epoxy_glUseProgramObjectARB = UseProgramObject;
     epoxy_glBlitFramebufferEXT = Blit;
     epoxy_glCopyImageSubData = CopyImage;
 }
