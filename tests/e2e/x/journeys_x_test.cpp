@@ -106,8 +106,10 @@ const RealJourney kJourneys[] = {
 };
 
 // The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
-// pursuit, whose race frames stayed over the step cap here for two seconds at a time (61 to 93 ms
-// against 59 ms) even with nothing else running.
+// pursuit. Its race holds the screen for one to two minutes of game time (the police car must stay
+// near for 33 s, and it comes and goes), mostly with the police car between the camera and the
+// player's car, at 170 to 290 ms of CPU a frame; on this shared machine some 2-s stretch of that
+// always went over the step cap (61 to 93 ms against 59 ms).
 bool RunsByDefault(const RealJourney& j)
 {
     return std::string(j.folder) != "07_pursuit_arrest";
