@@ -1,11 +1,14 @@
-// Shared by the frame benchmark and the picture check: the game started with the multisample buffers,
-// the picture settings of a case, the copies the test driver reads, and what a menu frame shows of
-// the garage.
+// Shared by the frame benchmarks and the picture check: the game started with the multisample buffers,
+// the picture settings of a case, the copies the test driver reads, a race driven past its countdown,
+// and the garage frame behind the menus.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include <time.h>
+
 #include <cstdint>
+#include <memory>
 
 #include "render/garage.h"
 #include "render/postprocess.h"
@@ -15,6 +18,13 @@
 #include "tests/scene/scene_fixture.h"
 
 namespace frames {
+
+inline double Seconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
 
 // The multisample count the driver gave for anti-aliasing 8 (it offers what it has).
 inline int32_t offeredSamples = 0;
@@ -75,6 +85,72 @@ inline void ShowGarageComposite()
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
     PopScreenView();
+}
+
+// A race of the case loaded and driven by the test driver through its countdown (undrawn), then for
+// 30 drawn frames; each Step drives one more step of the worker. Null when the race does not load.
+struct DrivenRace {
+    std::unique_ptr<races::RaceRun> run;
+    races::FrameCopies copies;
+
+    void Step()
+    {
+        run->driver.Drive(copies);
+        SysTestAdvanceClock(races::frameMs);
+        RunWorkerPass();
+    }
+    void Draw()
+    {
+        RenderRaceFrame();
+        CopiesOfTheDrawnFrame(copies);
+    }
+};
+
+inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect)
+{
+    races::RaceSetup setup;
+    setup.race = race;
+    setup.traffic = TrafficSetting(everyEffect);
+    setup.seed = 3;
+    setup.sound = false;
+    if (!races::LoadAndStartRace(setup)) return nullptr;
+    SysMakeCurrent(mainRc);
+    UsePictureSettings(everyEffect);
+    auto r = std::make_unique<DrivenRace>();
+    r->run = std::make_unique<races::RaceRun>();
+    r->run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
+    r->copies = r->run->copies;
+    for (int i = 0; i < 30; i++) {
+        r->Step();
+        r->Draw();
+    }
+    return r;
+}
+
+inline void EndDrivenRace()
+{
+    scene::UnloadRace();
+    races::TestDriver::Press(false, false, false, false);
+    UsePictureSettings(false);
+}
+
+// The garage behind a front-end screen with the shipped settings: the camera glides to the screen's
+// view over GarageFrame's first frames.
+inline void ShowScreenGarage(int32_t screen)
+{
+    UsePictureSettings(false);
+    currentScreen = requestedScreen = screen;
+    clickLatch = 0;
+    carSwitchFade = 0.0f;
+}
+
+inline void GarageFrame()
+{
+    SysTestAdvanceClock(races::frameMs);
+    ReadFrameClock();
+    SetViewportAndProjection(scene::kWidth, scene::kHeight);
+    RenderGarageScene();
+    ShowGarageComposite();
 }
 
 }  // namespace frames

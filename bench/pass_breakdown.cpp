@@ -19,12 +19,7 @@
 
 namespace {
 
-double Seconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + 1e-9 * t.tv_nsec;
-}
+using frames::Seconds;
 
 // The stretch being timed and the sums of the ones before.
 struct Marks {
@@ -240,62 +235,34 @@ void BM_RacePasses(benchmark::State& state)
 {
     if (!StartOrSkip(state)) return;
     const bool everyEffect = state.range(1) != 0;
-    races::RaceSetup setup;
-    setup.race = static_cast<int>(state.range(0));
-    setup.traffic = frames::TrafficSetting(everyEffect);
-    setup.seed = 3;
-    setup.sound = false;
-    if (!races::LoadAndStartRace(setup)) {
+    const auto race = frames::StartDrivenRace(static_cast<int>(state.range(0)), everyEffect);
+    if (!race) {
         state.SkipWithError("race load");
         return;
-    }
-    SysMakeCurrent(mainRc);
-    frames::UsePictureSettings(everyEffect);
-    auto run = std::make_unique<races::RaceRun>();
-    run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
-    races::FrameCopies copies = run->copies;
-    const auto step = [&] {
-        run->driver.Drive(copies);
-        SysTestAdvanceClock(races::frameMs);
-        RunWorkerPass();
-    };
-    for (int i = 0; i < 30; i++) {
-        step();
-        RenderRaceFrame();
-        frames::CopiesOfTheDrawnFrame(copies);
     }
     int frames = 0;
     ClearMarks();
     for (auto _ : state) {
-        step();
+        race->Step();
         StartMarks();
         RenderRaceFrame();
         SysSwapBuffers();
         Mark("");
         marks.on = false;
         frames++;
-        frames::CopiesOfTheDrawnFrame(copies);
+        frames::CopiesOfTheDrawnFrame(race->copies);
     }
     Report(everyEffect ? "race, every effect" : "race, shipped settings", frames);
-    scene::UnloadRace();
-    races::TestDriver::Press(false, false, false, false);
-    frames::UsePictureSettings(false);
+    frames::EndDrivenRace();
 }
 
 // range(0): the front-end screen whose view the camera glides to.
 void BM_GaragePasses(benchmark::State& state)
 {
     if (!StartOrSkip(state)) return;
-    frames::UsePictureSettings(false);
-    currentScreen = requestedScreen = static_cast<int32_t>(state.range(0));
-    clickLatch = 0;
-    carSwitchFade = 0.0f;
+    frames::ShowScreenGarage(static_cast<int32_t>(state.range(0)));
     const auto frame = [] {
-        SysTestAdvanceClock(races::frameMs);
-        ReadFrameClock();
-        SetViewportAndProjection(scene::kWidth, scene::kHeight);
-        RenderGarageScene();
-        frames::ShowGarageComposite();
+        frames::GarageFrame();
         SysSwapBuffers();
     };
     for (int i = 0; i < 60; i++) frame();

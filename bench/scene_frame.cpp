@@ -20,12 +20,7 @@
 
 namespace {
 
-double Seconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + 1e-9 * t.tv_nsec;
-}
+using frames::Seconds;
 
 // Wall, process and main-thread times of the timed frames.
 struct FrameTimes {
@@ -69,67 +64,32 @@ bool StartOrSkip(benchmark::State& state)
 void BM_RaceFrame(benchmark::State& state)
 {
     if (!StartOrSkip(state)) return;
-    const int race = static_cast<int>(state.range(0));
     const bool everyEffect = state.range(1) != 0;
-    races::RaceSetup setup;
-    setup.race = race;
-    setup.traffic = frames::TrafficSetting(everyEffect);
-    setup.seed = 3;
-    setup.sound = false;
-    if (!races::LoadAndStartRace(setup)) {
+    const auto race = frames::StartDrivenRace(static_cast<int>(state.range(0)), everyEffect);
+    if (!race) {
         state.SkipWithError("race load");
         return;
-    }
-    SysMakeCurrent(mainRc);
-    frames::UsePictureSettings(everyEffect);
-
-    // Through the countdown without drawing, then a few seconds of driving with frames.
-    auto run = std::make_unique<races::RaceRun>();
-    run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
-    races::TestDriver& driver = run->driver;
-    races::FrameCopies copies = run->copies;
-    const auto step = [&] {
-        driver.Drive(copies);
-        SysTestAdvanceClock(races::frameMs);
-        RunWorkerPass();
-    };
-    for (int i = 0; i < 30; i++) {
-        step();
-        RenderRaceFrame();
-        frames::CopiesOfTheDrawnFrame(copies);
     }
     glFinish();
 
     FrameTimes times;
     for (auto _ : state) {
-        step();
+        race->Step();
         times.Time(state, [] { RenderRaceFrame(); });
-        frames::CopiesOfTheDrawnFrame(copies);
+        frames::CopiesOfTheDrawnFrame(race->copies);
     }
     times.Report(state);
-    state.counters["speed_kmh"] = 3.6 * copies.status[0].speed;
+    state.counters["speed_kmh"] = 3.6 * race->copies.status[0].speed;
     state.counters["visible_cells"] = visibleCellCount;
-    scene::UnloadRace();
-    races::TestDriver::Press(false, false, false, false);
-    frames::UsePictureSettings(false);
+    frames::EndDrivenRace();
 }
 
 // range(0): the front-end screen whose view the camera glides to; the shipped settings.
 void BM_GarageFrame(benchmark::State& state)
 {
     if (!StartOrSkip(state)) return;
-    frames::UsePictureSettings(false);
-    const int32_t screen = static_cast<int32_t>(state.range(0));
-    currentScreen = requestedScreen = screen;
-    clickLatch = 0;
-    carSwitchFade = 0.0f;
-    const auto frame = [] {
-        SysTestAdvanceClock(races::frameMs);
-        ReadFrameClock();
-        SetViewportAndProjection(scene::kWidth, scene::kHeight);
-        RenderGarageScene();
-        frames::ShowGarageComposite();
-    };
+    frames::ShowScreenGarage(static_cast<int32_t>(state.range(0)));
+    const auto frame = frames::GarageFrame;
     for (int i = 0; i < 60; i++) frame();   // the glide to the screen's view
     glFinish();
     FrameTimes times;
