@@ -220,10 +220,13 @@ inline void ExpectRestartNotice(const Picture& first, const Picture& second)
 {
     ExpectDrawn(first, "graphics");
     ExpectButtons(first, {{185, 140}, {560, 140}}, "graphics");
-    // The notice pulses; of two pictures half a pulse apart one shows the sign strongly.
-    const int sign = std::max(MenuPixels(first, 72, 32, 108, 68, IsWarningYellow),
-                              MenuPixels(second, 72, 32, 108, 68, IsWarningYellow));
-    EXPECT_GT(sign, 100) << "graphics: no restart notice";
+    // The notice pulses; of two pictures about half a pulse apart at least one shows the sign at half
+    // strength or more. The pictures are taken by another process, so their moments wander from the
+    // game's clock: the sign is known by its hue, however bright.
+    const auto yellowish = [](int r, int g, int b) { return r >= g && g > b + 40 && r > b + 60 && r > 90; };
+    const int sign = std::max(MenuPixels(first, 72, 32, 108, 68, yellowish),
+                              MenuPixels(second, 72, 32, 108, 68, yellowish));
+    EXPECT_GT(sign, 200) << "graphics: no restart notice";
 }
 
 inline void ExpectPressOnTheRow(const Picture& p)
