@@ -1,8 +1,6 @@
 // The front-end pass on this thread while the real worker thread reloads the shown car: the car
 // market asks for the car its drum rests on, the worker loads it in its own context, the pass
 // keeps the frozen picture until the answer and then fades it out over the new car.
-#include <chrono>
-
 #include "../support/frontend_game.h"
 
 namespace {
@@ -22,11 +20,11 @@ TEST(FrontEndPassThreads, TheWorkerReloadsTheShownCarWhileThePassRuns)
     for (const int32_t model : {7, 2}) {
         SCOPED_TRACE(model);
         menuIndex = model;
+        // Bounded by passes only: each pass steps the game's clock by a fixed amount, so the fade
+        // takes the same number of passes however slow the machine (the ctest limit catches a hang).
         int passes = 0;
         bool sawSwitch = false, heldWhileLoading = true;
-        const auto start = std::chrono::steady_clock::now();
-        while ((previewCar.model != model || loadPhase.load() != LoadPhaseIdle || carSwitchBusy) && passes < 5000 &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(240)) {
+        while ((previewCar.model != model || loadPhase.load() != LoadPhaseIdle || carSwitchBusy) && passes < 5000) {
             Pass();
             passes++;
             sawSwitch = sawSwitch || carSwitchBusy;
