@@ -3,6 +3,7 @@
 // and the garage frame behind the menus.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <time.h>
@@ -39,6 +40,13 @@ inline bool StartGame()
         return ok;
     }();
     return started;
+}
+
+// The game started for a benchmark, or the benchmark skipped with the reason.
+inline bool StartOrSkip(benchmark::State& state)
+{
+    if (!StartGame()) state.SkipWithError(scene::StartSceneGame().error.c_str());
+    return StartGame();
 }
 
 // The shipped settings words, or every effect at its best (anti-aliasing, motion blur, smoke, the

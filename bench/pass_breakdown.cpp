@@ -223,17 +223,11 @@ void Report(const char* title, int frames)
     std::fflush(stdout);
 }
 
-bool StartOrSkip(benchmark::State& state)
-{
-    if (!frames::StartGame()) state.SkipWithError("game start");
-    Hook();
-    return frames::StartGame();
-}
-
 // range(0): race; range(1): 0 the shipped settings, 1 every effect.
 void BM_RacePasses(benchmark::State& state)
 {
-    if (!StartOrSkip(state)) return;
+    if (!frames::StartOrSkip(state)) return;
+    Hook();
     const bool everyEffect = state.range(1) != 0;
     const auto race = frames::StartDrivenRace(static_cast<int>(state.range(0)), everyEffect);
     if (!race) {
@@ -259,7 +253,8 @@ void BM_RacePasses(benchmark::State& state)
 // range(0): the front-end screen whose view the camera glides to.
 void BM_GaragePasses(benchmark::State& state)
 {
-    if (!StartOrSkip(state)) return;
+    if (!frames::StartOrSkip(state)) return;
+    Hook();
     frames::ShowScreenGarage(static_cast<int32_t>(state.range(0)));
     const auto frame = [] {
         frames::GarageFrame();

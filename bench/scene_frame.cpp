@@ -54,16 +54,10 @@ struct FrameTimes {
     }
 };
 
-bool StartOrSkip(benchmark::State& state)
-{
-    if (!frames::StartGame()) state.SkipWithError(scene::StartSceneGame().error.c_str());
-    return frames::StartGame();
-}
-
 // range(0): race; range(1): 0 the shipped settings, 1 every effect.
 void BM_RaceFrame(benchmark::State& state)
 {
-    if (!StartOrSkip(state)) return;
+    if (!frames::StartOrSkip(state)) return;
     const bool everyEffect = state.range(1) != 0;
     const auto race = frames::StartDrivenRace(static_cast<int>(state.range(0)), everyEffect);
     if (!race) {
@@ -87,7 +81,7 @@ void BM_RaceFrame(benchmark::State& state)
 // range(0): the front-end screen whose view the camera glides to; the shipped settings.
 void BM_GarageFrame(benchmark::State& state)
 {
-    if (!StartOrSkip(state)) return;
+    if (!frames::StartOrSkip(state)) return;
     frames::ShowScreenGarage(static_cast<int32_t>(state.range(0)));
     const auto frame = frames::GarageFrame;
     for (int i = 0; i < 60; i++) frame();   // the glide to the screen's view
@@ -133,7 +127,7 @@ struct LiveObjects {
 // Loads, draws and unloads race 1 twenty times (every effect on): the GL objects and memory left.
 void BM_TwentyRaceLoads(benchmark::State& state)
 {
-    if (!StartOrSkip(state)) return;
+    if (!frames::StartOrSkip(state)) return;
     frames::UsePictureSettings(true);
     races::RaceSetup setup;
     setup.race = 1;

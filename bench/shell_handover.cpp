@@ -4,11 +4,11 @@
 
 #include "frontend/screens.h"
 #include "shell/shell.h"
+#include "tests/shell/shell_test_support.h"
 
 namespace {
 
 void NoGl() {}
-void NoViewport(int, int) {}
 void NoLoad(int) {}
 void NoCurrent(bool) {}
 void TakeStep() { renderStepToggle.store(renderStepToggle.load() ^ 1u); }
@@ -17,12 +17,8 @@ void BM_StepHandOver(benchmark::State& state)
 {
     SysTestSetWindowless(true);
     workerCallees = {NoGl, NoGl, NoLoad, NoLoad, NoGl, NoGl, NoCurrent};
-    frameCallees.clearFrame = NoGl;
-    frameCallees.finish = NoGl;
-    frameCallees.enableDepthTest = NoGl;
-    frameCallees.hostLobbyStep = NoGl;
-    frameCallees.setViewportAndProjection = NoViewport;
-    frameCallees.runFrontEndFrame = NoGl;
+    LeaveOutFrameGl();
+    frameCallees.runFrontEndFrame = NoFrameCall;
     frameCallees.renderRaceFrame = TakeStep;
     startupLoading = 0;
     simStepToggle = 0;

@@ -97,6 +97,13 @@ void SetCarUniform(int32_t location, float value)
     if (location != -1) glUniform1fARB(location, value);
 }
 
+void ClearCarPieceUniforms()
+{
+    SetCarUniform(lightUniforms.glassNow, 0.0f);
+    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
+    SetCarUniform(lightUniforms.lightNow, 0.0f);
+}
+
 void SetCarGlassUniforms(bool glass)
 {
     if (glass) SetCarUniform(lightUniforms.lightNow, 0.0f);
@@ -164,9 +171,7 @@ void UseSceneLightBuild()
     constexpr float kSceneExtent = 100000.0f;
     const float lo[3] = {-kSceneExtent, -kSceneExtent, -kSceneExtent}, hi[3] = {kSceneExtent, kSceneExtent, kSceneExtent};
     UseCarLightBuild(LightsReachingBox(lo, hi) | kLitLampMask);
-    SetCarUniform(lightUniforms.glassNow, 0.0f);
-    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
-    SetCarUniform(lightUniforms.lightNow, 0.0f);
+    ClearCarPieceUniforms();
 }
 
 void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind, std::initializer_list<Model*> models,
@@ -185,9 +190,7 @@ void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind, std::
         else
             UseFullProgram(ProgramKindLight);
         // What every car pass has set before a piece; a build just made current may hold other values.
-        SetCarUniform(lightUniforms.glassNow, 0.0f);
-        SetCarUniform(lightUniforms.glassAlpha, 0.0f);
-        SetCarUniform(lightUniforms.lightNow, 0.0f);
+        ClearCarPieceUniforms();
     }
     glPushMatrix();
     glMultMatrixf(model.m);
@@ -372,9 +375,7 @@ void DrawRacerPass0()
 {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     UseFullProgram(ProgramKindLight);
-    SetCarUniform(lightUniforms.glassNow, 0.0f);
-    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
-    SetCarUniform(lightUniforms.lightNow, 0.0f);
+    ClearCarPieceUniforms();
     BeginLitCarUnits();
     for (int i = 0; i < MaxRaceCars; ++i) {
         if (!RacerDrawable(i)) continue;

@@ -125,6 +125,8 @@ void UseCarLightBuild(uint32_t reach);
 void UseSceneLightBuild();
 // glUniform1fARB unless the location is -1.
 void SetCarUniform(int32_t location, float value);
+// GlassNow, GlassAlpha and LightNow at 0, as every opaque car piece starts.
+void ClearCarPieceUniforms();
 // Glass on (after the lighting upload: LightNow 0, RefInt 0.5, GlassNow 1, GlassAlpha 1) or off
 // again (GlassNow 0, GlassAlpha 0, RefInt 0).
 void SetCarGlassUniforms(bool glass);

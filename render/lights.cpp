@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -299,9 +300,7 @@ int ReachingLampsFirst(uint32_t reach)
         for (int i = 0; i < 4; ++i)
             if (((reach >> i) & 1u) == (pass == 0 ? 1u : 0u)) ordered[taken++] = *lamps[i];
     for (int i = 0; i < 4; ++i) *lamps[i] = ordered[i];
-    int count = 0;
-    for (int i = 0; i < 4; ++i) count += (reach >> i) & 1u;
-    return count;
+    return std::popcount(reach & 15u);
 }
 
 void SelectNearestLights()

@@ -49,9 +49,7 @@ Matrix4 BodyLift()
 void DrawTrafficPass0()
 {
     UseFullProgram(ProgramKindLight);
-    SetCarUniform(lightUniforms.glassNow, 0.0f);
-    SetCarUniform(lightUniforms.glassAlpha, 0.0f);
-    SetCarUniform(lightUniforms.lightNow, 0.0f);
+    ClearCarPieceUniforms();
     BeginLitCarUnits();
     const int count = DrawnTrafficCars();
     for (int i = 0; i < count; ++i) {

@@ -8,8 +8,6 @@ namespace {
 int frontEndFrames = 0;
 
 void CountFrontEndFrame() { ++frontEndFrames; }
-void NoGl() {}
-void NoViewport(int, int) {}
 
 class MainLoop : public ::testing::Test {
 protected:
@@ -18,11 +16,7 @@ protected:
         ResetShellState();
         SysTestSetWindowless(true);
         frontEndFrames = 0;
-        frameCallees.clearFrame = NoGl;
-        frameCallees.finish = NoGl;
-        frameCallees.enableDepthTest = NoGl;
-        frameCallees.hostLobbyStep = NoGl;
-        frameCallees.setViewportAndProjection = NoViewport;
+        LeaveOutFrameGl();
         frameCallees.runFrontEndFrame = CountFrontEndFrame;
         startupLoading = 0;
         requestedScreen = currentScreen = ScreenMainMenu;

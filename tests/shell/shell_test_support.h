@@ -48,3 +48,17 @@ inline void ResetShellState()
     glowTextureSize[0] = 256;
     glowTextureSize[1] = 192;
 }
+
+inline void NoFrameCall() {}
+inline void NoFrameViewport(int, int) {}
+
+// Frames without GL: the dispatch's clear, finish, depth test, lobby step and viewport do nothing;
+// the test points the screen callees it draws through at its own functions.
+inline void LeaveOutFrameGl()
+{
+    frameCallees.clearFrame = NoFrameCall;
+    frameCallees.finish = NoFrameCall;
+    frameCallees.enableDepthTest = NoFrameCall;
+    frameCallees.hostLobbyStep = NoFrameCall;
+    frameCallees.setViewportAndProjection = NoFrameViewport;
+}

@@ -8,9 +8,6 @@
 
 namespace racetest {
 
-inline void NoFrameCall() {}
-inline void NoFrameViewport(int, int) {}
-
 inline bool PrepareHeadlessRaceFrames(int race, int kind, void (*raceFrame)())
 {
     SysTestSetWindowless(true);
@@ -19,11 +16,7 @@ inline bool PrepareHeadlessRaceFrames(int race, int kind, void (*raceFrame)())
     for (int k = 0; k < kKeyBindingCount; k++) keyBindings[k] = keys[k];
     if (!LoadHeadlessRace(race, kind, 0.75f)) return false;
 
-    frameCallees.clearFrame = NoFrameCall;
-    frameCallees.finish = NoFrameCall;
-    frameCallees.enableDepthTest = NoFrameCall;
-    frameCallees.hostLobbyStep = NoFrameCall;
-    frameCallees.setViewportAndProjection = NoFrameViewport;
+    LeaveOutFrameGl();
     frameCallees.runFrontEndFrame = NoFrameCall;
     frameCallees.renderRaceFrame = raceFrame;
     startupLoading = 0;

@@ -34,7 +34,6 @@ void DrawingFrame()
 }
 
 void NoGl() {}
-void NoViewport(int, int) {}
 void NoLoad(int) {}
 void NoCurrent(bool) {}
 
@@ -47,12 +46,8 @@ TEST(ShellHandover, EveryStepIsDrawnOnceInOrderAcrossAPause)
     drawn.clear();
     overlapped = 0;
     workerCallees = {CountingStep, NoGl, NoLoad, NoLoad, NoGl, NoGl, NoCurrent};
-    frameCallees.clearFrame = NoGl;
-    frameCallees.finish = NoGl;
-    frameCallees.enableDepthTest = NoGl;
-    frameCallees.hostLobbyStep = NoGl;
-    frameCallees.setViewportAndProjection = NoViewport;
-    frameCallees.runFrontEndFrame = NoGl;
+    LeaveOutFrameGl();
+    frameCallees.runFrontEndFrame = NoFrameCall;
     frameCallees.renderRaceFrame = DrawingFrame;
     startupLoading = 0;
     requestedScreen = currentScreen = ScreenRace;
