@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 
@@ -205,8 +210,8 @@ TEST(Journey, KeyRebindingIsSavedAndDrivesTheRace)
     ExpectPressOnTheRow(o.Shot("press-key"));
 }
 
-// The seconds of wall time from the run's start at which the trail first shows `screen` current (at
-// or after entry from), and at which the request then first leaves it; -1 when not found.
+// The first and last `seconds` of the stretch in which `trail` first shows `screen` current (at or
+// after entry from) until the request then first leaves it; -1 when not found.
 std::pair<double, double> ScreenStretch(const Trail& trail, int32_t screen, int* from)
 {
     const int arrive = FindArrival(trail, screen, *from);
@@ -217,6 +222,19 @@ std::pair<double, double> ScreenStretch(const Trail& trail, int32_t screen, int*
             return {trail[arrive].wallSeconds, trail[i].wallSeconds};
         }
     return {-1.0, -1.0};
+}
+
+// The seconds of sound the device has mixed so far, which is where the wave backend's file stands;
+// -1 without the device clock.
+double MixedSeconds()
+{
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1.0;
+    static const auto getInteger64 =
+        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    ALCint64SOFT ns = -1;
+    if (getInteger64) getInteger64(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+    return ns < 0 ? -1.0 : ns / 1e9;
 }
 
 TEST(Journey, QuickRaceOnTheWaveBackendIsLoudInTheRaceAndNearSilentOnPause)
@@ -237,24 +255,36 @@ TEST(Journey, QuickRaceOnTheWaveBackendIsLoudInTheRaceAndNearSilentOnPause)
     RunOptions options;
     options.folder = "05_quick_race_wave";
     options.journeys = {"05_quick_race", "quit_from_menu"};
+    // Each frame's screens against the file's own time: on a busy machine the mixer can fall seconds
+    // behind the wall clock and catch up later, so the run's wall time does not place the pause in the file.
+    Trail mixed;
+    double lagSeconds = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    options.onFrame = [&](int frame) {
+        const double at = MixedSeconds();
+        if (at < 0.0) return;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lagSeconds = std::max(lagSeconds, wall - at);
+        mixed.push_back({frame, 0u, at, currentScreen.load(), requestedScreen.load(), loadPhase.load()});
+    };
     const Outcome o = Play(options);
     ASSERT_TRUE(o.passed) << o.failure;
+    ASSERT_FALSE(mixed.empty()) << "the device has no clock";
 
     Wave w;
     std::string error;
     ASSERT_TRUE(ReadWave(wave, &w, &error)) << error;
-    // The device opens at once after the start: wall time and the file's time run together.
     int from = 0;
-    const auto [pauseStart, pauseEnd] = ScreenStretch(o.trail, ScreenPause, &from);
-    const auto [raceStart, raceEnd] = ScreenStretch(o.trail, ScreenRace, &from);
+    const auto [pauseStart, pauseEnd] = ScreenStretch(mixed, ScreenPause, &from);
+    const auto [raceStart, raceEnd] = ScreenStretch(mixed, ScreenRace, &from);
     ASSERT_GT(pauseStart, 0.0);
     ASSERT_GT(raceStart, 0.0);
     ASSERT_LT(raceEnd, w.Seconds()) << "the file is shorter than the run";
     // The pause after its arrival sounds, before the select sounds of "Continue"; the race after "Continue".
     const double paused = w.Rms(pauseStart + 1.5, pauseEnd - 0.2);
     const double racing = w.Rms(raceStart + 1.0, raceEnd - 0.3);
-    std::printf("wave: race %.4f rms (%.1f..%.1f s), pause %.4f rms (%.1f..%.1f s)\n", racing, raceStart, raceEnd,
-                paused, pauseStart, pauseEnd);
+    std::printf("wave: race %.4f rms (%.1f..%.1f s), pause %.4f rms (%.1f..%.1f s), mixer up to %.2f s behind\n",
+                racing, raceStart, raceEnd, paused, pauseStart, pauseEnd, lagSeconds);
     EXPECT_GT(racing, 0.01) << "the race is not loud";
     EXPECT_LT(paused, racing / 20.0) << "the pause screen is not near silent";
 }
