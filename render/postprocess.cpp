@@ -205,6 +205,55 @@ void BlurTexOffset(int32_t kind, int32_t width, float out[2])
     }
 }
 
+SmokeTiles SmokeTilesFor(int32_t width, int32_t height, int32_t postWidth, int32_t postHeight)
+{
+    SmokeTiles t;
+    if (postWidth <= 0 || postHeight <= 0 || width % postWidth != 0 || height % postHeight != 0) return t;
+    const int factor = width / postWidth;
+    float step[2];
+    BlurTexOffset(0, width, step);
+    // The blur must step by whole blocks, and the blocks be square.
+    if (factor < 2 || height / postHeight != factor || static_cast<int>(step[0]) != factor) return t;
+    t.tiled = true;
+    t.factor = factor;
+    t.tileWidth = postWidth;
+    t.tileHeight = postHeight;
+    // The sample sits at factor / 2 within the block: a texel edge when the factor is even (the two
+    // texels beside it, equally weighted), the centre of texel factor / 2 when it is odd.
+    if (factor % 2 == 0) {
+        t.offsetCount = 2;
+        t.offsets[0] = factor / 2 - 1;
+        t.offsets[1] = factor / 2;
+    } else {
+        t.offsetCount = 1;
+        t.offsets[0] = factor / 2;
+    }
+    return t;
+}
+
+SmokeTiles SmokeTilesInUse()
+{
+    if (smokeFramebuffer == 0 || smokeTileDepthBuffer == 0) return {};
+    const DisplayMode size = RaceFrameSize();
+    return SmokeTilesFor(size.width, size.height, PostWidth(), PostHeight());
+}
+
+int SmokeDepthSpans(const SmokeTiles& tiles, int offset, int screenSize, int tileSize, int tileOrigin,
+                    BlitSpan out[2])
+{
+    // A blit scaled by the factor picks source texel src0 + factor x (d - dst0) + factor / 2.
+    const int f = tiles.factor, half = f / 2;
+    if (offset == half) {
+        out[0] = {0, screenSize, tileOrigin, tileOrigin + tileSize};
+        return 1;
+    }
+    // offset half - 1: the whole-block blit starts one block in (source from f - 1), and the
+    // first column comes texel for texel.
+    out[0] = {f - 1, f - 1 + f * (tileSize - 1), tileOrigin + 1, tileOrigin + tileSize};
+    out[1] = {offset, offset + 1, tileOrigin, tileOrigin + 1};
+    return 2;
+}
+
 HdrValues ComputeHdrValues(int32_t current, int32_t requested, float slide, float countdown, float impact,
                            float respawnCooldown, float frameDt100)
 {

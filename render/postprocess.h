@@ -69,3 +69,35 @@ void SampleNearest(uint32_t texture, bool nearest);
 // blur direction. Leaves framebuffer 0 bound, viewport W x H, modelview identity, rectangle
 // texturing off and GL_TEXTURE_2D on.
 void RunPostProcessPass(int32_t pass, uint32_t source, uint32_t target, int32_t kind);
+
+// The screen-size smoke layer is only ever read by its reduction (the BlurSmoke pass of kind 0),
+// which takes one linearly filtered sample per post texel and tap: at the centre of a block of
+// `factor` x `factor` screen texels, so from the one or two texels nearest that centre on each axis.
+// When the screen is exactly `factor` times the post size (and the blur steps by whole blocks), those
+// texels form `offsetCount` x `offsetCount` regular grids, one texel per block; the smoke is then
+// drawn once per grid into a post-size tile of the smoke layer (tile (a, b) at (a x post width, b x
+// post height) holds the texels at block offset a across and b up), the tiles are averaged into one
+// post-size picture, and the reduction steps through that texel by texel (kind 2): the same texels
+// for a sixteenth of the fill per tile.
+struct SmokeTiles {
+    bool tiled = false;
+    int factor = 0;                 // screen texels per post texel, both axes
+    int offsetCount = 0;            // 1 (odd factor) or 2 (even factor)
+    int offsets[2] = {0, 0};        // the texel offsets within a block that the reduction reads
+    int tileWidth = 0, tileHeight = 0;   // the post size
+};
+SmokeTiles SmokeTilesFor(int32_t width, int32_t height, int32_t postWidth, int32_t postHeight);
+
+// One piece of the nearest-filtered depth blit that picks screen texel factor x i + offset into tile
+// column i (the same on the other axis): source and destination ranges of one axis. A blit maps
+// destination texel d to source texel floor(src0 + (d - dst0 + 0.5) x (src1 - src0) / (dst1 - dst0)),
+// and no piece reaches outside the source, which a driver would clip inexactly.
+struct BlitSpan {
+    int src0, src1, dst0, dst1;
+};
+// The one or two pieces for a block offset; `tileOrigin` is the tile's first column (or row).
+int SmokeDepthSpans(const SmokeTiles& tiles, int offset, int screenSize, int tileSize, int tileOrigin,
+                    BlitSpan out[2]);
+// The tiles of this run's smoke layer (tiled false when it is drawn whole): the race frame size, the
+// post size, and the tile depth buffer the driver took.
+SmokeTiles SmokeTilesInUse();

@@ -40,6 +40,8 @@ uint32_t sceneDepthBuffer = 0;
 uint32_t reflectionDepthBuffer = 0;
 uint32_t msaaColorBuffer = 0;
 uint32_t msaaDepthBuffer = 0;
+uint32_t smokeFramebuffer = 0;
+uint32_t smokeTileDepthBuffer = 0;
 int32_t msaaSamples = 0;
 
 uint8_t framebufferEntryPointsReady = 0;
@@ -317,6 +319,20 @@ bool CheckRenderTargets()
     return true;
 }
 
+// The smoke tiles need the screen-size smoke layer drawn with a smaller depth buffer; a driver that
+// cannot do that draws the smoke layer whole.
+void CheckSmokeTiles()
+{
+    if (smokeFramebuffer == 0 || smokeTileDepthBuffer == 0) return;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, smokeFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, smokeTexture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 smokeTileDepthBuffer);
+    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) DeleteRenderbufferName(smokeTileDepthBuffer);
+}
+
 }  // namespace
 
 RendererHooks DefaultRendererHooks()
@@ -366,6 +382,10 @@ int32_t InitRenderer()
     mainFramebuffer = fbo;
     sceneDepthBuffer = MakeRenderbuffer(GL_DEPTH_COMPONENT24, screenWidth, screenHeight, 0);
     reflectionDepthBuffer = MakeRenderbuffer(GL_DEPTH_COMPONENT24, kReflectionMapSize, kReflectionMapSize, 0);
+    glGenFramebuffersEXT(1, &fbo);
+    smokeFramebuffer = fbo;
+    smokeTileDepthBuffer =
+        MakeRenderbuffer(GL_DEPTH_COMPONENT24, 2 * glowTextureSize[0], 2 * glowTextureSize[1], 0);
 
     // 6.
     pendingAntiAliasSamples = antiAliasSamples;
@@ -399,6 +419,7 @@ int32_t InitRenderer()
     MakeRenderTargets();
     if (!CheckRenderTargets())
         return 0;
+    CheckSmokeTiles();
     LoadParticleEffects();  // a missing or bad effect file leaves its emitter inert
 
     // 17-19. Without shaders the caller reports the failure.
@@ -434,6 +455,8 @@ void ReleaseRendererObjects()
     if (framebufferEntryPointsReady) {
         DeleteFramebufferName(mainFramebuffer);
         DeleteFramebufferName(msaaFramebuffer);
+        DeleteFramebufferName(smokeFramebuffer);
+        DeleteRenderbufferName(smokeTileDepthBuffer);
         DeleteRenderbufferName(sceneDepthBuffer);
         DeleteRenderbufferName(reflectionDepthBuffer);
         DeleteRenderbufferName(msaaColorBuffer);

@@ -34,6 +34,8 @@ extern uint32_t sceneDepthBuffer;       // screen size, 24-bit depth
 extern uint32_t reflectionDepthBuffer;  // kReflectionMapSize square, 24-bit depth
 extern uint32_t msaaColorBuffer;        // screen size, msaaSamples samples; only when msaaSamples > 0
 extern uint32_t msaaDepthBuffer;
+extern uint32_t smokeFramebuffer;       // the smoke layer's tiles: smokeTexture with smokeTileDepthBuffer
+extern uint32_t smokeTileDepthBuffer;   // twice the post size, 24-bit depth: the scene depth per tile
 
 // The multisample count the scene passes use: antiAliasSamples held to what the driver offers, and 0
 // when it lacks multisample renderbuffers or blits or the multisample framebuffer is not complete.

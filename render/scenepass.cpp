@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "assets/model.h"
 #include "assets/quadtree.h"
@@ -235,6 +236,124 @@ bool UseLeanBuildForModel(int32_t kind, Model& model, uint32_t zeroed)
     return UseLeanBuild(kind, features);
 }
 
+namespace {
+
+// The scene depth of each tile's texels (see SmokeTiles), from mainFramebuffer's depth into the
+// bound draw framebuffer's.
+void BlitTileDepths(const SmokeTiles& tiles, const DisplayMode& size)
+{
+    for (int b = 0; b < tiles.offsetCount; ++b)
+        for (int a = 0; a < tiles.offsetCount; ++a) {
+            BlitSpan xs[2], ys[2];
+            const int nx = SmokeDepthSpans(tiles, tiles.offsets[a], size.width, tiles.tileWidth, a * tiles.tileWidth, xs);
+            const int ny =
+                SmokeDepthSpans(tiles, tiles.offsets[b], size.height, tiles.tileHeight, b * tiles.tileHeight, ys);
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < ny; ++j)
+                    glBlitFramebufferEXT(xs[i].src0, ys[j].src0, xs[i].src1, ys[j].src1, xs[i].dst0, ys[j].dst0,
+                                         xs[i].dst1, ys[j].dst1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
+}
+
+// The tyre smoke into smokeTexture, cleared first: drawn whole, or once per tile with the view
+// moved by the part of a tile texel that puts its centre on the screen texel the tile keeps. The
+// textures are sampled at the level of detail the screen-size drawing would pick.
+void DrawSmokeLayer(const SmokeTiles& tiles, const DisplayMode& size)
+{
+    AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, smokeTexture);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!tiles.tiled) {
+        DrawTyreSmoke();
+        return;
+    }
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, smokeFramebuffer);
+    glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB,
+                              smokeTexture, 0);
+    glFramebufferRenderbufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 smokeTileDepthBuffer);
+    BlitTileDepths(tiles, size);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, smokeFramebuffer);
+
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, -std::log2(static_cast<float>(tiles.factor)));
+    const auto shift = [&](int offset, int tileSize) {
+        return 2.0 * ((offset + 0.5) / tiles.factor - 0.5) / tileSize;
+    };
+    for (int b = 0; b < tiles.offsetCount; ++b)
+        for (int a = 0; a < tiles.offsetCount; ++a) {
+            glViewport(a * tiles.tileWidth, b * tiles.tileHeight, tiles.tileWidth, tiles.tileHeight);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glTranslated(-shift(tiles.offsets[a], tiles.tileWidth), -shift(tiles.offsets[b], tiles.tileHeight), 0.0);
+            glMultMatrixd(projection);
+            glMatrixMode(GL_MODELVIEW);
+            DrawTyreSmoke();
+        }
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, size.width, size.height);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+}
+
+// The mean of the smoke tiles into the post-size target: an equal share of each tile added in.
+void AverageSmokeTiles(const SmokeTiles& tiles, uint32_t target)
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, target, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    const float tw = static_cast<float>(tiles.tileWidth), th = static_cast<float>(tiles.tileHeight);
+    glViewport(0, 0, tiles.tileWidth, tiles.tileHeight);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, tw, 0.0, th, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const float share = 1.0f / static_cast<float>(tiles.offsetCount * tiles.offsetCount);
+    glColor4f(share, share, share, share);
+    SampleNearest(smokeTexture, true);
+    glBegin(GL_QUADS);
+    for (int b = 0; b < tiles.offsetCount; ++b)
+        for (int a = 0; a < tiles.offsetCount; ++a) {
+            const float s0 = a * tw, t0 = b * th;
+            glTexCoord2f(s0, t0);
+            glVertex2f(0.0f, 0.0f);
+            glTexCoord2f(s0 + tw, t0);
+            glVertex2f(tw, 0.0f);
+            glTexCoord2f(s0 + tw, t0 + th);
+            glVertex2f(tw, th);
+            glTexCoord2f(s0, t0 + th);
+            glVertex2f(0.0f, th);
+        }
+    glEnd();
+    SampleNearest(smokeTexture, false);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const DisplayMode size = RaceFrameSize();
+    glViewport(0, 0, size.width, size.height);
+}
+
+}  // namespace
+
 void PrepareWorldLights()
 {
     modelviewSnapshot = Matrix4();
@@ -315,10 +434,16 @@ void RenderRaceScene()
 
     // Smoke, blurred into postTextureB.
     if (blurSmoke != 0) {
-        AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, smokeTexture);
-        glClear(GL_COLOR_BUFFER_BIT);
-        DrawTyreSmoke();
-        RunPostProcessPass(ProgramKindBlurSmoke, smokeTexture, postTextureA, 0);
+        const SmokeTiles tiles = SmokeTilesInUse();
+        DrawSmokeLayer(tiles, size);
+        if (!tiles.tiled) {
+            RunPostProcessPass(ProgramKindBlurSmoke, smokeTexture, postTextureA, 0);
+        } else {
+            // The reduction's samples, one post texel each (the mean of the tiles), in a post-size
+            // target of their own, whose edges the blur's outer taps are held to.
+            AverageSmokeTiles(tiles, postDownsampleTexture);
+            RunPostProcessPass(ProgramKindBlurSmoke, postDownsampleTexture, postTextureA, 2);
+        }
         RunPostProcessPass(ProgramKindBlurSmoke, postTextureA, postTextureB, 1);
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "assets/quadtree.h"
 #include "assets/scene.h"
@@ -12,6 +13,7 @@
 #include "scene_fixture.h"
 #include "sim/physworld.h"
 #include "sim/racecar.h"
+#include "sim/tyremarks.h"
 
 namespace {
 
@@ -217,6 +219,72 @@ TEST_F(RaceFrame, SmokeLayerOnlyWithBlurSmoke)
     DrawSceneOfThisStep();
     const Picture composite = scene::ReadScreenTexture(compositeTexture);
     EXPECT_LT(composite.Mean(460, 660, 560, 740, 0), composite.Mean(460, 660, 560, 740, 2));
+}
+
+// The smoke layer drawn in tiles (only the screen texels its reduction reads) blurs into the same
+// picture as the layer drawn whole: puffs around the player car, some hidden behind its body.
+TEST_F(RaceFrame, SmokeInTilesBlursAsDrawnWhole)
+{
+    ASSERT_TRUE(SmokeTilesInUse().tiled);
+    static TyreSmokeRings kept;
+    std::memcpy(kept, tyreSmokeDraw, sizeof kept);
+    const float* m = raceCarMatrixDraw0.m;
+    const auto column = [m](int i) {
+        neV3 v;
+        v.Set(m[i], m[i + 1], m[i + 2]);
+        return v;
+    };
+    const neV3 car = column(12), forward = column(0), up = column(4), side = column(8);
+    for (int k = 0; k < 60; ++k) {
+        SmokePuff& puff = tyreSmokeDraw[k / 16][(k / 4) % 4][k % 4];
+        puff.position = car + side * (0.8f * (k % 6) - 2.0f) + up * (0.3f + 0.25f * (k / 6 % 5)) +
+                        forward * (2.0f * (k % 3) - 2.0f);
+        puff.velocity = neV3();
+        puff.age = 0.05f + 0.013f * k;
+        puff.alive = 1;
+    }
+    blurSmoke = 1;
+    Picture layer[2];
+    const auto blurred = [&layer](int i) {
+        DrawSceneOfThisStep();
+        layer[i] = scene::ReadScreenTexture(smokeTexture);
+        return scene::ReadTexture(postTextureB, GL_TEXTURE_RECTANGLE_ARB, 256, 192);
+    };
+    const Picture tiled = blurred(0);
+    const uint32_t tileDepth = smokeTileDepthBuffer;
+    smokeTileDepthBuffer = 0;   // the layer drawn whole
+    ASSERT_FALSE(SmokeTilesInUse().tiled);
+    const Picture whole = blurred(1);
+    smokeTileDepthBuffer = tileDepth;
+    std::memcpy(tyreSmokeDraw, kept, sizeof kept);
+
+    // As the composite blends it: colour weighted by alpha (where alpha is near 0 the colour itself
+    // is any value and shows nothing), and alpha.
+    int worst = 0, densest = 0;
+    for (int y = 0; y < 192; y++)
+        for (int x = 0; x < 256; x++) {
+            const uint8_t *a = tiled.At(x, y), *b = whole.At(x, y);
+            densest = std::max<int>(densest, b[3]);
+            worst = std::max(worst, std::abs(a[3] - b[3]));
+            for (int c = 0; c < 3; c++) worst = std::max(worst, std::abs(a[c] * a[3] - b[c] * b[3]) / 255);
+        }
+    EXPECT_GT(densest, 15) << "the puffs show";
+    EXPECT_LE(worst, 2);
+
+    // Texel by texel: tile (a, b) holds the screen texels (4i + 1 + a, 4j + 1 + b) of the whole layer;
+    // only a texel at the edge of a hidden part may differ, where two rasterizations split it.
+    int differing = 0, shown = 0;
+    for (int b = 0; b < 2; b++)
+        for (int a = 0; a < 2; a++)
+            for (int j = 0; j < 192; j++)
+                for (int i = 0; i < 256; i++) {
+                    const uint8_t* t = layer[0].At(256 * a + i, 192 * b + j);
+                    const uint8_t* w = layer[1].At(4 * i + 1 + a, 4 * j + 1 + b);
+                    shown += w[3] > 0;
+                    differing += std::abs(t[3] - w[3]) > 2;
+                }
+    EXPECT_GT(shown, 2000);
+    EXPECT_LT(differing, shown / 100) << differing << " of " << shown;
 }
 
 // The bloom: a crash flash lowers the HDR gamma, so more of the picture glows, and it fades by

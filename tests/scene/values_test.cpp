@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "assets/model.h"
 #include "frontend/screens.h"
@@ -52,6 +53,65 @@ TEST(PostProcess, BlurStepsInTexels)
             BlurTexOffset(kind, widths[i], o);
             EXPECT_EQ(o[0], expected[kind][0]);
             EXPECT_EQ(o[1], expected[kind][1]);
+        }
+    }
+}
+
+// The smoke layer is drawn in tiles only where the reduction's samples fall on regular grids of
+// screen texels: the screen a whole multiple of the post size, and the blur stepping by it.
+TEST(PostProcess, SmokeTilesWhereTheReductionSamplesAGrid)
+{
+    struct Case {
+        int width, height;
+        bool tiled;
+        int factor, count, first, second;
+    };
+    const Case cases[] = {
+        {1024, 768, true, 4, 2, 1, 2},   // the sample on a texel edge: two texels each way
+        {1280, 960, true, 5, 1, 2, 0},   // on a texel centre: that texel alone
+        {512, 384, true, 2, 2, 0, 1},
+        {2048, 1536, true, 8, 2, 3, 4},
+        {800, 600, false, 0, 0, 0, 0},   // not a whole multiple
+        {1280, 1024, false, 0, 0, 0, 0}, // the blocks would not be square
+        {1680, 1050, false, 0, 0, 0, 0},
+        {256, 192, false, 0, 0, 0, 0},   // the post size itself: nothing to save
+    };
+    for (const Case& c : cases) {
+        const SmokeTiles t = SmokeTilesFor(c.width, c.height, 256, 192);
+        EXPECT_EQ(t.tiled, c.tiled) << c.width << "x" << c.height;
+        if (!c.tiled) continue;
+        EXPECT_EQ(t.factor, c.factor) << c.width;
+        EXPECT_EQ(t.offsetCount, c.count) << c.width;
+        EXPECT_EQ(t.offsets[0], c.first) << c.width;
+        if (c.count == 2) EXPECT_EQ(t.offsets[1], c.second) << c.width;
+    }
+}
+
+// The depth blits put into tile column i the screen texel factor x i + offset, for every column of
+// the tile, reading nothing outside the screen; worked out as a nearest-filtered blit maps texels.
+TEST(PostProcess, SmokeTileDepthBlitsPickTheSampledTexels)
+{
+    for (const int width : {512, 1024, 1280, 2048}) {
+        const SmokeTiles t = SmokeTilesFor(width, width * 3 / 4, 256, 192);
+        ASSERT_TRUE(t.tiled) << width;
+        for (int k = 0; k < t.offsetCount; ++k) {
+            const int origin = k * 256;
+            BlitSpan spans[2];
+            const int n = SmokeDepthSpans(t, t.offsets[k], width, 256, origin, spans);
+            std::vector<int> picked(256, -1);
+            for (int s = 0; s < n; ++s) {
+                const BlitSpan& b = spans[s];
+                EXPECT_GE(b.src0, 0);
+                EXPECT_LE(b.src1, width);
+                const double scale = static_cast<double>(b.src1 - b.src0) / (b.dst1 - b.dst0);
+                for (int d = b.dst0; d < b.dst1; ++d) {
+                    ASSERT_GE(d - origin, 0);
+                    ASSERT_LT(d - origin, 256);
+                    EXPECT_EQ(picked[d - origin], -1) << "written twice";
+                    picked[d - origin] = static_cast<int>(std::floor(b.src0 + (d - b.dst0 + 0.5) * scale));
+                }
+            }
+            for (int i = 0; i < 256; ++i) EXPECT_EQ(picked[i], t.factor * i + t.offsets[k]) << width << " column " << i;
         }
     }
 }
