@@ -1,10 +1,15 @@
 # The journeys against the real program: GameMain() on the SDL platform (the test platform drops X
-# input), played by xdotool and pictured by xwd under Xvfb. One llvmpipe at a time: RUN_SERIAL.
+# input), played through XTEST and pictured by xwd under Xvfb. One llvmpipe at a time: RUN_SERIAL.
 file(GLOB VT_E2E_X_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/x/*.cpp)
-if(VT_E2E_X_SOURCES)
+# The driver keeps one X connection for its key, button and pointer events (XTEST).
+find_package(X11)
+if(VT_E2E_X_SOURCES AND NOT X11_Xtst_FOUND)
+  message(WARNING "real-program journeys left out: no libXtst (scripts/setup.sh installs libxtst-dev)")
+elseif(VT_E2E_X_SOURCES)
   add_executable(test_e2e_x ${VT_E2E_X_SOURCES})
   target_include_directories(test_e2e_x PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_e2e_x PRIVATE vortaline_core vortaline_platform_sdl GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_e2e_x PRIVATE vortaline_core vortaline_platform_sdl X11::X11 X11::Xtst GTest::gtest
+                        GTest::gtest_main)
   target_compile_definitions(test_e2e_x PRIVATE VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(test_e2e_x vortaline)
   if(TARGET base)

@@ -1,5 +1,5 @@
 // The journeys against the real program under Xvfb: GameMain() on the SDL platform played through
-// XTEST by xdotool, pictured by xwd; the shipped executable then plays journeys 1 and 10 the same way.
+// XTEST, pictured by xwd; the shipped executable then plays journeys 1 and 10 the same way.
 #include <cstdlib>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The real-program runner: a driver thread plays the steps through xdotool and xwd while GameMain()
+// The real-program runner: a driver thread plays the steps through XTEST and xwd while GameMain()
 // runs on the test's thread (or the shipped program in a child process); a sampling thread reads the
 // hand-over atomics every millisecond.
 #include "real_runner.h"
@@ -22,9 +22,11 @@
 #include "../picture_probes.h"
 #include "../run_folder.h"
 #include "assets/texture.h"
+#include "frontend/screens.h"
 #include "shell/shell.h"
 #include "sim/rules.h"
 #include "support/png_writer.h"
+#include "xtest_input.h"
 #include "xwd.h"
 
 extern char** environ;
@@ -43,6 +45,13 @@ const Picture& RealOutcome::Shot(const std::string& name) const
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::string ToHex(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x", value);
+    return text;
+}
 
 constexpr double kRaceStepLimit = 1.0 / 17.0;    // longer race steps are capped and run nothing
 constexpr double kSlowFor = 2.0;                 // seconds over a limit before the run stops
@@ -137,12 +146,17 @@ struct Real {
     std::atomic<bool> slow{false};
     std::atomic<bool> gameEnded{false};
     std::atomic<bool> stopSampling{false};
+    std::atomic<int> keyDownsSeen{0}, keyUpsSeen{0};   // the game's key changes so far
     std::mutex sampleMutex;   // guards the trail, the frame times and the slow message
     std::vector<double> menuFrameMs, raceFrameMs;
     std::vector<FrameSample> frameLog;
     clockid_t mainCpuClock{};   // the thread that runs GameMain()
     bool haveMainCpuClock = false;
 
+    // The key log: what the driver sent (with the time the X client took) and what the game saw.
+    std::vector<std::string> keyLog;   // guarded by sampleMutex
+
+    XTestInput input;
     bool failed = false;
     std::string windowId;
     std::map<std::string, double> marks;
@@ -150,8 +164,20 @@ struct Real {
     double Wall() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
     // ---- The passive sampler (in-process game only) ----
+    void LogKey(const std::string& line)
+    {
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%8.3f %6d ", Wall(), frames.load());
+        std::lock_guard lock(sampleMutex);
+        keyLog.push_back(stamp + line);
+    }
+
     void Sample()
     {
+        uint8_t keysSeen[kKeyCodeCount] = {};
+        int heldFrames[kKeyCodeCount] = {};
+        double heldGameSeconds[kKeyCodeCount] = {};   // what a held key adds to a drum's hold timer
+        int32_t drumSeen = menuIndex;
         uint32_t lastClock = frameClockLast.load();
         double overSince = -1.0;
         bool overInRace = false;
@@ -167,6 +193,29 @@ struct Real {
             const int32_t cur = currentScreen.load(), req = requestedScreen.load(), phase = loadPhase.load();
             const uint32_t clock = frameClockLast.load();
             const double now = Wall();
+            for (int vk = 0; vk < kKeyCodeCount; vk++) {
+                const uint8_t down = keyDown[vk].load(std::memory_order_relaxed);
+                if (down == keysSeen[vk]) continue;
+                keysSeen[vk] = down;
+                if (down) {
+                    heldFrames[vk] = 0;
+                    heldGameSeconds[vk] = 0.0;
+                    LogKey("seen   vk 0x" + ToHex(vk) + " down");
+                    keyDownsSeen.fetch_add(1);
+                } else {
+                    char held[96];
+                    std::snprintf(held, sizeof held, " up, held %d frames, %.3f s of game time", heldFrames[vk],
+                                  heldGameSeconds[vk]);
+                    LogKey("seen   vk 0x" + ToHex(vk) + held);
+                    keyUpsSeen.fetch_add(1);
+                }
+            }
+            // Read while the main thread writes it: the log shows each step of the drums.
+            if (const int32_t drum = menuIndex; drum != drumSeen) {
+                LogKey("drum   " + std::to_string(drumSeen) + " -> " + std::to_string(drum) + " on screen " +
+                       std::to_string(cur));
+                drumSeen = drum;
+            }
             {
                 std::lock_guard lock(sampleMutex);
                 Trail& t = out->trail;
@@ -184,6 +233,11 @@ struct Real {
                     }
                     const double seconds = frameSeconds.load();
                     const bool race = cur == ScreenRace;
+                    for (int vk = 0; vk < kKeyCodeCount; vk++)
+                        if (keysSeen[vk]) {
+                            heldFrames[vk]++;
+                            if (seconds <= kMenuFrameLimit) heldGameSeconds[vk] += seconds;
+                        }
                     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
                     const double mainCpu = haveMainCpuClock ? CpuSeconds(mainCpuClock) : 0.0;
                     if (now - loadReadAt >= 1.0 && getloadavg(loads, 1) == 1) loadReadAt = now;
@@ -281,8 +335,84 @@ struct Real {
 
     void Xdotool(std::vector<std::string> args)
     {
+        const bool key = args[0] == "type";
+        std::string what;
+        for (const std::string& a : args) what += " " + a;
+        const double sent = Wall();
         args.insert(args.begin(), {"timeout", "20", "xdotool"});
         RunTool(args);
+        if (!key) return;
+        char took[48];
+        std::snprintf(took, sizeof took, " (the X client took %.0f ms)", 1000.0 * (Wall() - sent));
+        LogKey("sent  " + what + took);
+    }
+
+    void SendKey(const Step& s, bool down)
+    {
+        if (!input.Key(s.key->keysym, down)) Fail(s, std::string("the X server has no key ") + s.key->keysym);
+        LogKey(std::string("sent   ") + s.key->keysym + (down ? " down" : " up"));
+    }
+
+    // Waits until the sampler has seen what the game holds change (a key count, a button) past
+    // before; false (the step failed) when it does not within 20 s.
+    bool WaitSeen(const Step& s, const std::string& what, const std::function<bool()>& seen)
+    {
+        const double deadline = Wall() + 20.0;
+        while (!seen()) {
+            if (Stopped() || failed) return false;
+            if (Wall() > deadline) {
+                Fail(s, "the game did not see " + what + " within 20 s (is its window focused?)");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // A press as short as the game allows: released once the game has seen it down and then taken two
+    // readings of its clock, so a whole frame ran with it; the release follows at once. The game thus
+    // finds a key down for two or three frames, at most 0.3 s of its time (frames over 0.1 s add
+    // none), however slow the machine: short of the drums' repeat after 0.35 s of hold. A release sent
+    // by a wall-clock delay let the hold grow with the game's frame rate and the machine's load, and a
+    // drum stepped twice.
+    void PressKey(const Step& s)
+    {
+        const int downs = keyDownsSeen.load(), ups = keyUpsSeen.load();
+        SendKey(s, true);
+        // The shipped program's frames are not seen, so its key is held a whole second: a frame
+        // slower than the usual three (a busy machine) still finds it down, where a release
+        // queued behind the press would be taken in the same pass and the key never seen.
+        if (options.shipped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            SendKey(s, false);
+            WaitFrames(2);
+            return;
+        }
+        if (!WaitSeen(s, std::string("key ") + s.key->name + " down", [&] { return keyDownsSeen.load() > downs; }))
+            return;
+        WaitFrames(2);
+        SendKey(s, false);
+        if (!WaitSeen(s, std::string("key ") + s.key->name + " up", [&] { return keyUpsSeen.load() > ups; }))
+            return;
+        WaitFrames(2);
+    }
+
+    // The same for the left button, the drums' arrows repeating as their keys do.
+    void Click(const Step& s, int x, int y)
+    {
+        input.MoveTo(x, y);
+        WaitFrames(2);
+        input.Button(1, true);
+        if (options.shipped) {
+            WaitFrames(3);
+        } else {
+            // Read while the main thread writes it: a stale value only waits a millisecond longer.
+            if (!WaitSeen(s, "the left button down", [] { return leftButtonDown != 0; })) return;
+            WaitFrames(2);
+        }
+        input.Button(1, false);
+        if (!options.shipped && !WaitSeen(s, "the left button up", [] { return leftButtonDown == 0; })) return;
+        WaitFrames(2);
     }
 
     // Waits a number of the game's frames (its clock readings; the shipped program: 100 ms each).
@@ -336,22 +466,13 @@ struct Real {
         const int x = WindowPixelFor(s.number, kPointerX[0]), y = WindowPixelFor(s.number2, kPointerY[0]);
         switch (s.kind) {
         case StepKind::Press:
-            Xdotool({"keydown", s.key->keysym});
-            // The shipped program's frames are not seen, so its key is held a whole second: a frame
-            // slower than the usual three (a busy machine) still finds it down, where a release
-            // queued behind the press would be taken in the same pass and the key never seen.
-            if (options.shipped)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            else
-                WaitFrames(3);
-            Xdotool({"keyup", s.key->keysym});
-            WaitFrames(2);
+            PressKey(s);
             break;
         case StepKind::Hold:
-            Xdotool({"keydown", s.key->keysym});
+            SendKey(s, true);
             break;
         case StepKind::Release:
-            Xdotool({"keyup", s.key->keysym});
+            SendKey(s, false);
             break;
         case StepKind::Type:
             // One key after another, each held long enough for a frame to see its character.
@@ -359,15 +480,10 @@ struct Real {
             WaitFrames(2);
             break;
         case StepKind::Move:
-            Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            input.MoveTo(x, y);
             break;
         case StepKind::Click:
-            Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-            WaitFrames(2);
-            Xdotool({"mousedown", "1"});
-            WaitFrames(3);
-            Xdotool({"mouseup", "1"});
-            WaitFrames(2);
+            Click(s, x, y);
             break;
         case StepKind::WaitScreen:
             if (options.shipped) {
@@ -457,8 +573,8 @@ struct Real {
     {
         constexpr int kParkX = 1010, kParkY = 12;
         for (int attempt = 0; attempt < 20; attempt++) {
-            Xdotool({"mousemove", std::to_string(kParkX - 10), std::to_string(kParkY + 10)});
-            Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+            input.MoveTo(kParkX - 10, kParkY + 10);
+            input.MoveTo(kParkX, kParkY);
             if (options.shipped) return true;
             // Read while the main thread writes it: a stale value only asks for another move.
             const double until = Wall() + 1.0;
@@ -472,6 +588,12 @@ struct Real {
 
     void Drive()
     {
+        std::string error;
+        if (!input.Open(&error)) {
+            failed = true;
+            out->failure = "no X input for the journey: " + error;
+            return;
+        }
         if (!FocusWindow()) {
             failed = true;
             out->failure = "the game's window did not show, or did not see the pointer parked";
@@ -519,6 +641,15 @@ void WriteFrameLog(const std::string& path, const std::vector<FrameSample>& fram
     for (const FrameSample& s : frames)
         std::fprintf(f, "%8.3f %6.1f %3d %7.1f %6.1f %6.2f %d %5.1f %d\n", s.wall, 1000.0f * s.seconds, s.screen,
                      s.processCpuMs, s.mainCpuMs, s.phaseTimer, s.over, s.load, s.counted ? 1 : 0);
+    std::fclose(f);
+}
+
+void WriteKeyLog(const std::string& path, const std::vector<std::string>& lines)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::fputs("# wall s (a sent line: when the X client returned), frames seen, event\n", f);
+    for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
 }
 
@@ -630,6 +761,7 @@ RealOutcome RunRealProgram(const RealOptions& options)
             out.slowestRaceWindow = text;
         }
         WriteFrameLog(run.folder + "/frames.txt", r.frameLog);
+        WriteKeyLog(run.folder + "/keys.txt", r.keyLog);
     }
     out.frames = r.frames.load();
     out.wallSeconds = r.Wall();

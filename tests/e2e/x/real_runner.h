@@ -1,6 +1,7 @@
 // The real-program runner: GameMain() on the SDL platform (or the shipped executable in a child
-// process) under Xvfb, played by a real X client (xdotool through XTEST) and pictured by xwd. A
-// passive thread samples the hand-over atomics every millisecond for the trail and the frame times.
+// process) under Xvfb, played through XTEST (one kept connection; xdotool finds the window and types)
+// and pictured by xwd. A passive thread samples the hand-over atomics every millisecond for the trail,
+// the frame times and the key log.
 #pragma once
 
 #include <functional>
