@@ -16,7 +16,7 @@ VT_PACKAGES=(
   xvfb xauth
   xdg-utils
   iproute2
-  xdotool x11-apps
+  xdotool x11-apps libxtst-dev
 )
 
 vt_install_packages() {
