@@ -660,13 +660,14 @@ void WriteOpenerStub(const std::string& folder)
     FILE* f = std::fopen(stub.c_str(), "w");
     std::fprintf(f,
                  "#!/bin/sh\n"
-                 "# Stands in for the desktop's opener: records what it was asked to open and the user files then.\n"
-                 "{\n"
-                 "  echo \"open $1\"\n"
-                 "  for f in \"$HOME/Documents/Vortaline/menu.inf\" \"$HOME/Documents/Vortaline/career.inf\"; do\n"
-                 "    if [ -f \"$f\" ]; then echo \"size $(wc -c < \"$f\") $(basename \"$f\")\"; else echo \"missing $(basename \"$f\")\"; fi\n"
-                 "  done\n"
-                 "} >> \"%s/opener.log\"\n",
+                 "# Stands in for the desktop's opener: records what it was asked to open and the user files then,\n"
+                 "# appended in one write, so a reader finds the whole record or none of it.\n"
+                 "record=\"open $1\"\n"
+                 "for f in \"$HOME/Documents/Vortaline/menu.inf\" \"$HOME/Documents/Vortaline/career.inf\"; do\n"
+                 "  if [ -f \"$f\" ]; then line=\"size $(wc -c < \"$f\") $(basename \"$f\")\"; else line=\"missing $(basename \"$f\")\"; fi\n"
+                 "  record=\"$record\n$line\"\n"
+                 "done\n"
+                 "printf '%%s\\n' \"$record\" >> \"%s/opener.log\"\n",
                  folder.c_str());
     std::fclose(f);
     fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -768,7 +769,13 @@ RealOutcome RunRealProgram(const RealOptions& options)
     out.tooSlow = r.slow.load();
     out.passed = !r.failed && !out.tooSlow;
     {
-        std::ifstream log(run.folder + "/opener.log");
+        // The game starts the opener as it quits and does not wait for it: its record may come a
+        // moment after the game has ended.
+        const std::string logPath = run.folder + "/opener.log";
+        std::error_code ec;
+        for (int i = 0; i < 200 && !(fs::exists(logPath, ec) && fs::file_size(logPath, ec) > 0); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream log(logPath);
         for (std::string line; std::getline(log, line);) out.openerLog.push_back(line);
     }
     if (FILE* f = std::fopen((run.folder + "/trail.txt").c_str(), "w")) {
