@@ -14,6 +14,7 @@
 #include "render/garage.h"
 #include "render/postprocess.h"
 #include "render/renderer.h"
+#include "render/scenepass.h"
 #include "shell/settings.h"
 #include "tests/races/race_session.h"
 #include "tests/scene/scene_fixture.h"
@@ -114,7 +115,10 @@ struct DrivenRace {
     }
 };
 
-inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect)
+// prepareBuilds: the car lighting builds made as the race-loading screen makes them before the
+// hand-over; drawnFrames: the frames drawn before the race is handed back.
+inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect, bool prepareBuilds = true,
+                                                   int drawnFrames = 30)
 {
     races::RaceSetup setup;
     setup.race = race;
@@ -124,11 +128,12 @@ inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect)
     if (!races::LoadAndStartRace(setup)) return nullptr;
     SysMakeCurrent(mainRc);
     UsePictureSettings(everyEffect);
+    if (prepareBuilds) PrepareRaceCarBuilds();
     auto r = std::make_unique<DrivenRace>();
     r->run = std::make_unique<races::RaceRun>();
     r->run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
     r->copies = r->run->copies;
-    for (int i = 0; i < 30; i++) {
+    for (int i = 0; i < drawnFrames; i++) {
         r->Step();
         r->Draw();
     }

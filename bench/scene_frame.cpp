@@ -17,6 +17,8 @@
 
 #include "assets/model.h"
 #include "frame_common.h"
+#include "render/lights.h"
+#include "render/shaders.h"
 
 namespace {
 
@@ -75,6 +77,44 @@ void BM_RaceFrame(benchmark::State& state)
     times.Report(state);
     state.counters["speed_kmh"] = 3.6 * race->copies.status[0].speed;
     state.counters["visible_cells"] = visibleCellCount;
+    frames::EndDrivenRace();
+}
+
+// The first frames of a race after the hand-over, every effect on: the main thread's CPU time of the
+// slowest frame (and of the slowest after the first three, which meet the race's targets and world
+// programs first) and the builds of the car lighting program made while they were drawn. range(1): 1
+// with the builds made ahead as the race-loading screen makes them, 0 without. The builds last for
+// the process, so run each case in a process of its own
+// (--benchmark_filter=RaceFirstFrames/race:13/prepared:0).
+void BM_RaceFirstFrames(benchmark::State& state)
+{
+    if (!frames::StartOrSkip(state)) return;
+    const int before = LeanBuildCount(ProgramKindLight);
+    const auto race = frames::StartDrivenRace(static_cast<int>(state.range(0)), true, state.range(1) != 0, 0);
+    if (!race) {
+        state.SkipWithError("race load");
+        return;
+    }
+    glFinish();
+    const int prepared = LeanBuildCount(ProgramKindLight), otherBuilds = LeanBuildCount() - prepared;
+    FrameTimes times;
+    double slowest = 0.0, slowestLater = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        race->Step();
+        const double t0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        times.Time(state, [] { RenderRaceFrame(); });
+        const double t = Seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+        slowest = std::max(slowest, t);
+        if (++frame > 3) slowestLater = std::max(slowestLater, t);
+        frames::CopiesOfTheDrawnFrame(race->copies);
+    }
+    times.Report(state);
+    state.counters["main_slowest_ms"] = 1e3 * slowest;
+    state.counters["main_slowest_after_3_ms"] = 1e3 * slowestLater;
+    state.counters["light_builds_at_load"] = prepared - before;
+    state.counters["light_builds_in_frames"] = LeanBuildCount(ProgramKindLight) - prepared;
+    state.counters["world_builds_in_frames"] = LeanBuildCount() - LeanBuildCount(ProgramKindLight) - otherBuilds;
     frames::EndDrivenRace();
 }
 
@@ -167,6 +207,16 @@ BENCHMARK(BM_RaceFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+
+BENCHMARK(BM_RaceFirstFrames)
+    ->ArgNames({"race", "prepared"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({13, 0})
+    ->Args({13, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120);
 
 BENCHMARK(BM_TwentyRaceLoads)->Iterations(1)->Unit(benchmark::kSecond);
 

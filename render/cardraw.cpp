@@ -154,15 +154,43 @@ uint32_t LightsReachingModels(std::initializer_list<Model*> models, float scale)
 
 }  // namespace
 
-void UseCarLightBuild(uint32_t reach)
+namespace {
+
+// While set, every car piece is shaded by this build (the race load's warm-up).
+bool carLightBuildForced = false;
+uint32_t forcedCarLightFeatures = 0;
+
+// The features of the build that shades a piece `lamps` road lamps (after ReachingLampsFirst) reach.
+uint32_t CarLightFeatures(int lamps, bool headlight)
 {
     // No lamp, the one lamp or all four: each build costs the driver a compile at its first draw, and
     // a car piece seldom has two or three lamps within reach.
-    const int lamps = ReachingLampsFirst(reach);
     const uint32_t lampBits = lamps == 0 ? 0u : (lamps == 1 ? 1u : kLitLampMask);
-    const uint32_t features = (kLitEverything & ~(kLitLampMask | kLitHeadlight)) | lampBits |
-                              ((reach & kHeadlightReaches) ? kLitHeadlight : 0u);
+    return (kLitEverything & ~(kLitLampMask | kLitHeadlight)) | lampBits | (headlight ? kLitHeadlight : 0u);
+}
+
+}  // namespace
+
+void UseCarLightBuild(uint32_t reach)
+{
+    const int lamps = ReachingLampsFirst(reach);
+    const uint32_t features =
+        carLightBuildForced ? forcedCarLightFeatures : CarLightFeatures(lamps, (reach & kHeadlightReaches) != 0);
     UseLeanBuild(ProgramKindLight, features);
+}
+
+int CarLightBuildFeatures(uint32_t out[kCarLightBuildCount])
+{
+    int n = 0;
+    for (const bool headlight : {false, true})
+        for (const int lamps : {0, 1, 2}) out[n++] = CarLightFeatures(lamps, headlight);
+    return n;
+}
+
+void ForceCarLightBuild(bool force, uint32_t features)
+{
+    carLightBuildForced = force;
+    forcedCarLightFeatures = features;
 }
 
 void UseSceneLightBuild()

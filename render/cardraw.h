@@ -119,6 +119,13 @@ void BeginLitPiece(const Matrix4& car, const Matrix4& piece, int32_t kind, std::
 // a build of the Light program that leaves out the lamps behind them where it can, and the headlight
 // unless it reaches (the full program when the build cannot be made); the caller sends the uniforms.
 void UseCarLightBuild(uint32_t reach);
+// The features of every build UseCarLightBuild can choose: none, one or all road lamps, each with
+// and without the headlight. Returns the count.
+constexpr int kCarLightBuildCount = 6;
+int CarLightBuildFeatures(uint32_t out[kCarLightBuildCount]);
+// force true: every car piece is shaded by the build of `features` until it is called with false
+// (for making the builds ahead of the race).
+void ForceCarLightBuild(bool force, uint32_t features = 0);
 // The same for parts that may stand anywhere (the garage's): every lamp in, the headlight unless it
 // stands parked out of reach (outside a race); GlassNow, GlassAlpha and LightNow at 0. Pair it with
 // UseFullProgram before the full program's locations are used again.

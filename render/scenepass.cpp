@@ -360,6 +360,37 @@ void PrepareWorldLights()
     ComputeModelSpaceLights();
 }
 
+void PrepareRaceCarBuilds()
+{
+    const DisplayMode size = RaceFrameSize();
+    const bool msaa = msaaSamples > 0 && msaaFramebuffer != 0;
+    SetViewportAndProjection(size.width, size.height);
+    // One pixel of the layers, which every frame clears: the driver compiles a build for the state
+    // of its draw, whatever the draw covers.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    uint32_t builds[kCarLightBuildCount];
+    const int count = CarLightBuildFeatures(builds);
+    for (int i = 0; i < count; ++i) {
+        ForceCarLightBuild(true, builds[i]);
+        for (const uint32_t layer : {sceneTexture, transparentTexture}) {
+            if (msaa)
+                BindMsaaFramebuffer();
+            else
+                AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, layer);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            UnitOneOffUnitZeroOn();
+            const int32_t pass = layer == sceneTexture ? 0 : 1;
+            DrawRacerCars(pass);
+            DrawTrafficCars(pass);
+        }
+    }
+    ForceCarLightBuild(false);
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
 void RenderRaceScene()
 {
     const DisplayMode size = RaceFrameSize();

@@ -40,6 +40,12 @@ bool UseLeanBuildForModel(int32_t kind, Model& model, uint32_t zeroed);
 // Converts the lights for world geometry (the identity as model transform).
 void PrepareWorldLights();
 
+// Makes every build of the car lighting program that the race's car passes can choose, and has the
+// driver compile each for those passes' targets and state (drawing the cars into one pixel of the
+// layers), so that no race frame waits for a compile. Main thread, after the race is loaded and
+// before its first frame; the builds stay until the programs are released.
+void PrepareRaceCarBuilds();
+
 // The whole race scene into compositeTexture; expects the race projection and camera and the
 // nearest lights to be set.
 void RenderRaceScene();

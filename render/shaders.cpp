@@ -417,7 +417,10 @@ void UseFullProgram(int32_t kind)
     glUseProgramObjectARB(*shaderPrograms[index].handle);
 }
 
-int LeanBuildCount()
+int LeanBuildCount(int32_t kind)
 {
-    return static_cast<int>(leanBuilds.size());
+    if (kind < 0) return static_cast<int>(leanBuilds.size());
+    const int index = ProgramIndexOfKind(kind);
+    return static_cast<int>(std::count_if(leanBuilds.begin(), leanBuilds.end(),
+                                          [index](const LeanBuild& v) { return v.program == index; }));
 }

@@ -111,5 +111,5 @@ bool UseLeanBuild(int32_t kind, uint32_t features);
 void UseFullPrograms();
 // Makes the full lit program of `kind` current, with its own locations.
 void UseFullProgram(int32_t kind);
-// Leaner builds made so far.
-int LeanBuildCount();
+// Leaner builds made so far: of every lit program, or of the lit program of `kind` (a ProgramKind).
+int LeanBuildCount(int32_t kind = -1);

@@ -8,6 +8,7 @@
 #include "assets/route.h"
 #include "cardraw_gl.h"
 #include "render/lights.h"
+#include "render/scenepass.h"
 #include "sim/props.h"
 
 using namespace cardrawtest;
@@ -540,4 +541,21 @@ TEST_F(CarDrawGl, PropsAreDrawnFromTheirDrawCopiesAtTheirPoses)
     worldCells = savedCells;
     worldCellCount = savedCount;
     delete[] cells;
+}
+
+// The race load makes every build of the car lighting program that the car passes can choose: no
+// lamp count or headlight a car piece meets in a frame makes another, and the load leaves no
+// scissor behind for the frames.
+TEST_F(CarDrawGl, RaceLoadMakesEveryCarLightBuildTheCarPassesCanChoose)
+{
+    LoadRacer(3, 15);   // a police car among them
+    TakeCarDrawSnapshot();
+    PrepareRaceCarBuilds();
+    const int made = LeanBuildCount(ProgramKindLight);
+    EXPECT_EQ(made, kCarLightBuildCount);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    for (uint32_t reach = 0; reach <= (kLitLampMask | kHeadlightReaches); ++reach) UseCarLightBuild(reach);
+    glUseProgramObjectARB(0);
+    UseFullPrograms();
+    EXPECT_EQ(LeanBuildCount(ProgramKindLight), made);
 }

@@ -83,7 +83,9 @@ TEST(PostProcess, SmokeTilesWhereTheReductionSamplesAGrid)
         EXPECT_EQ(t.factor, c.factor) << c.width;
         EXPECT_EQ(t.offsetCount, c.count) << c.width;
         EXPECT_EQ(t.offsets[0], c.first) << c.width;
-        if (c.count == 2) EXPECT_EQ(t.offsets[1], c.second) << c.width;
+        if (c.count == 2) {
+            EXPECT_EQ(t.offsets[1], c.second) << c.width;
+        }
     }
 }
 
