@@ -299,7 +299,7 @@ void DrawSmokeLayer(const SmokeTiles& tiles, const DisplayMode& size)
 }
 
 // The mean of the smoke tiles into the post-size target: an equal share of each tile added in.
-void AverageSmokeTiles(const SmokeTiles& tiles, uint32_t target)
+void AverageSmokeTiles(const SmokeTiles& tiles, uint32_t target, const DisplayMode& size)
 {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mainFramebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, target, 0);
@@ -348,7 +348,6 @@ void AverageSmokeTiles(const SmokeTiles& tiles, uint32_t target)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    const DisplayMode size = RaceFrameSize();
     glViewport(0, 0, size.width, size.height);
 }
 
@@ -472,7 +471,7 @@ void RenderRaceScene()
         } else {
             // The reduction's samples, one post texel each (the mean of the tiles), in a post-size
             // target of their own, whose edges the blur's outer taps are held to.
-            AverageSmokeTiles(tiles, postDownsampleTexture);
+            AverageSmokeTiles(tiles, postDownsampleTexture, size);
             RunPostProcessPass(ProgramKindBlurSmoke, postDownsampleTexture, postTextureA, 2);
         }
         RunPostProcessPass(ProgramKindBlurSmoke, postTextureA, postTextureB, 1);

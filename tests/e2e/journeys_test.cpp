@@ -210,8 +210,9 @@ TEST(Journey, KeyRebindingIsSavedAndDrivesTheRace)
     ExpectPressOnTheRow(o.Shot("press-key"));
 }
 
-// The first and last `seconds` of the stretch in which `trail` first shows `screen` current (at or
-// after entry from) until the request then first leaves it; -1 when not found.
+// The times (the entries' wallSeconds field; the wave journey's trail holds the file's seconds there)
+// of the stretch in which `trail` first shows `screen` current (at or after entry from) until the
+// request then first leaves it; -1 when not found.
 std::pair<double, double> ScreenStretch(const Trail& trail, int32_t screen, int* from)
 {
     const int arrive = FindArrival(trail, screen, *from);

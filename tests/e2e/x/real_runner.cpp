@@ -335,13 +335,13 @@ struct Real {
 
     void Xdotool(std::vector<std::string> args)
     {
-        const bool key = args[0] == "type";
+        const bool typing = args[0] == "type";
         std::string what;
         for (const std::string& a : args) what += " " + a;
         const double sent = Wall();
         args.insert(args.begin(), {"timeout", "20", "xdotool"});
         RunTool(args);
-        if (!key) return;
+        if (!typing) return;
         char took[48];
         std::snprintf(took, sizeof took, " (the X client took %.0f ms)", 1000.0 * (Wall() - sent));
         LogKey("sent  " + what + took);

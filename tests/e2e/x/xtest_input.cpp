@@ -45,20 +45,18 @@ bool XTestInput::Key(const std::string& keysym, bool down)
     return true;
 }
 
-bool XTestInput::Button(int button, bool down)
+void XTestInput::Button(int button, bool down)
 {
     Display* d = AsDisplay(display_);
     XTestFakeButtonEvent(d, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     XSync(d, False);
-    return true;
 }
 
-bool XTestInput::MoveTo(int x, int y)
+void XTestInput::MoveTo(int x, int y)
 {
     Display* d = AsDisplay(display_);
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);   // -1: the screen the pointer is on
     XSync(d, False);
-    return true;
 }
 
 }  // namespace journey

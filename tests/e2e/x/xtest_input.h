@@ -19,8 +19,8 @@ public:
     bool Open(std::string* error);
     // A key by its X keysym name ("Return", "Left", "a"); false when the server has no key for it.
     bool Key(const std::string& keysym, bool down);
-    bool Button(int button, bool down);
-    bool MoveTo(int x, int y);
+    void Button(int button, bool down);
+    void MoveTo(int x, int y);
 
 private:
     void* display_ = nullptr;   // Display*, kept out of this header so X's macros stay in one file
