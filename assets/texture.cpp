@@ -309,6 +309,11 @@ int LoadBmpTextureSet() {
     return 1;
 }
 
+void ReleaseBmpTextures() {
+    DeleteNames(bmpTextures, kBmpTextureCount);
+    DeleteNames(menuBmpTextures, kMenuBmpTextureCount);
+}
+
 int LoadMenuBmpTextures() {
     static const int numbers[kMenuBmpTextureCount] = {42, 41, 37, 40};
     std::vector<BmpImage> images;

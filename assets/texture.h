@@ -76,12 +76,15 @@ void LoadTgaTextureTable();
 int LoadBmpTextureSet();
 // The four menu BMP textures, all or nothing like the set above.
 int LoadMenuBmpTextures();
+// Deletes both BMP sets and zeroes their names, with the context that made them current: a window
+// opened again in the same process must not delete, through the old names, textures of its own.
+void ReleaseBmpTextures();
 
 // Whether LoadTgaTextureTable loads entry n, and with which filter mode.
 bool TgaTableEntryLoadedByWorker(int n);
 int TgaTableFilterMode(int n);
 
 extern Texture textureTable[kTextureTableSize];     // process lifetime, released by CloseGameWindow
-extern GLuint bmpTextures[kBmpTextureCount];          // process lifetime; 0 while the set is not made
-extern GLuint menuBmpTextures[kMenuBmpTextureCount];  // process lifetime; 0 while not made
+extern GLuint bmpTextures[kBmpTextureCount];          // 0 while the set is not made; released by CloseGameWindow
+extern GLuint menuBmpTextures[kMenuBmpTextureCount];  // 0 while not made; released by CloseGameWindow
 extern int maxAnisotropy;  // GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, read by the renderer start-up; 0 = none

@@ -117,6 +117,7 @@ void CloseGameWindow()
         FreeFont2Lists();
         for (Texture& texture : textureTable)
             texture.Release();
+        ReleaseBmpTextures();
     }
 
     if (fullscreen) {

@@ -16,6 +16,7 @@
 #include "assets/scene.h"
 #include "frontend/career.h"
 #include "frontend/screens.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "platform/platform.h"
 #include "shell/random.h"
@@ -66,6 +67,9 @@ inline void SetStartValues()
     frameCallees = DefaultFrameCallees();
     currentScreen = requestedScreen = ScreenMainMenu;
     loadPhase = LoadPhaseIdle;
+    // Every race's end marks the host's state; a lobby opened later starts from none, as at start-up.
+    netHostState = NetStateNone;
+    netClientState = NetStateNone;
 }
 
 inline GameStart OpenGame()

@@ -4,8 +4,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
+#include "assets/texture.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -62,6 +65,30 @@ TEST_F(GameWindow, ATextureMadeOnTheWorkersContextIsVisibleOnTheMainOne)
     EXPECT_FALSE(SysWindowExists());
     EXPECT_EQ(mainRc, nullptr);
     EXPECT_EQ(SysTestMessageCount(), 0);  // a clean release shows nothing
+}
+
+// A window opened again in the same process starts its GL names afresh: the texture sets of the
+// window before must not be deleted through their old names, which now name the new window's own.
+TEST_F(GameWindow, AWindowOpenedAgainKeepsTheTexturesItMade)
+{
+    if (!std::filesystem::exists("base/textures/tex00.bmp")) GTEST_SKIP() << "no generated base/";
+    ASSERT_TRUE(OpenGameWindow("Vortaline", 1024, 768, 32, true));
+    ASSERT_EQ(LoadBmpTextureSet(), 1);
+    CloseGameWindow();
+    auto zero = [](GLuint name) { return name == 0; };
+    EXPECT_TRUE(std::all_of(std::begin(bmpTextures), std::end(bmpTextures), zero));
+    EXPECT_TRUE(std::all_of(std::begin(menuBmpTextures), std::end(menuBmpTextures), zero));
+
+    ASSERT_TRUE(OpenGameWindow("Vortaline", 1024, 768, 32, true));
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    glBindTexture(GL_TEXTURE_2D, own);
+    const unsigned char texel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    ASSERT_EQ(LoadBmpTextureSet(), 1);
+    EXPECT_TRUE(glIsTexture(own)) << "the set's load deleted a texture of the new window";
+    for (GLuint name : menuBmpTextures) EXPECT_TRUE(name != 0 && glIsTexture(name));
+    glDeleteTextures(1, &own);
 }
 
 TEST_F(GameWindow, EveryFailureShowsItsMessageAndLeavesNothingOpen)

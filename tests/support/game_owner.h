@@ -58,6 +58,7 @@ inline void FreeGameModels()
                       &mainTransparencyModel, &addMapModel, &addTransparencyModel, &worldLightModel, &objectsModel})
         free(*m);
     for (Texture& texture : textureTable) texture.Release();
+    ReleaseBmpTextures();
 }
 
 // Closes whatever game is open: the worker stopped, the models freed in their own context, the sound
