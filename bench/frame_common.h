@@ -14,6 +14,7 @@
 #include "render/garage.h"
 #include "render/postprocess.h"
 #include "render/renderer.h"
+#include "render/repaint.h"
 #include "render/scenepass.h"
 #include "shell/settings.h"
 #include "tests/races/race_session.h"
@@ -115,8 +116,16 @@ struct DrivenRace {
     }
 };
 
-// prepareBuilds: the car lighting builds made as the race-loading screen makes them before the
-// hand-over; drawnFrames: the frames drawn before the race is handed back.
+// What the race-loading screen does before the hand-over: the car lighting builds made, the paint
+// textures' storage let go.
+inline void PrepareLikeTheRaceLoadingScreen()
+{
+    PrepareRaceCarBuilds();
+    ReleasePaintStorage();
+}
+
+// prepareBuilds: the race prepared as the race-loading screen prepares it before the hand-over;
+// drawnFrames: the frames drawn before the race is handed back.
 inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect, bool prepareBuilds = true,
                                                    int drawnFrames = 30)
 {
@@ -128,7 +137,7 @@ inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect, b
     if (!races::LoadAndStartRace(setup)) return nullptr;
     SysMakeCurrent(mainRc);
     UsePictureSettings(everyEffect);
-    if (prepareBuilds) PrepareRaceCarBuilds();
+    if (prepareBuilds) PrepareLikeTheRaceLoadingScreen();
     auto r = std::make_unique<DrivenRace>();
     r->run = std::make_unique<races::RaceRun>();
     r->run->RunUntil(12.0f, [] { return !raceCountdown.load(); });

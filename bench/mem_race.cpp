@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "frame_common.h"
+#include "render/lights.h"
+#include "render/shaders.h"
 
 namespace {
 
@@ -57,12 +59,14 @@ races::RaceSetup EveryEffectRace(int race = 1)
     return setup;
 }
 
-// A race with every effect, driven for `frames` frames after the countdown.
+// A race with every effect, handed over as the race-loading screen hands it over, driven for `frames`
+// frames after the countdown.
 bool DriveRace(int race, int frames)
 {
     frames::UsePictureSettings(true);
     if (!races::LoadAndStartRace(EveryEffectRace(race))) return false;
     SysMakeCurrent(mainRc);
+    frames::PrepareLikeTheRaceLoadingScreen();
     auto run = std::make_unique<races::RaceRun>();
     run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
     races::FrameCopies copies = run->copies;
@@ -92,6 +96,9 @@ void BM_RacePeakMemory(benchmark::State& state)
     state.counters["heap_in_use_mb"] = inRace.inUseMb;
     state.counters["heap_held_mb"] = inRace.heldMb;
     state.counters["peak_mb"] = StatusMb("VmHWM");
+    // Each build of a lit program holds about 1.4 MB of the driver's.
+    state.counters["light_builds"] = LeanBuildCount(ProgramKindLight);
+    state.counters["world_builds"] = LeanBuildCount() - LeanBuildCount(ProgramKindLight);
     scene::UnloadRace();
     frames::UsePictureSettings(false);
 }
@@ -104,6 +111,7 @@ void BM_TwentyLoadsMemory(benchmark::State& state)
         frames::UsePictureSettings(true);
         if (!races::LoadAndStartRace(EveryEffectRace())) return false;
         SysMakeCurrent(mainRc);
+        frames::PrepareLikeTheRaceLoadingScreen();
         for (int i = 0; i < 3; i++) scene::StepAndDraw();
         scene::UnloadRace();
         return true;

@@ -24,8 +24,8 @@ extern uint32_t postDownsampleTexture;  // rectangle, post size, half float
 extern uint32_t routeMapTexture;        // 2D, kRouteMapSize square
 extern uint32_t reflectionTexture;      // 2D, kReflectionMapSize square, repeating
 extern uint32_t freezeFrameTexture;     // 2D, screen size
-extern uint32_t carPaintTextures[kCarPaintSlots];   // 2D, 1024 x 1024
-extern uint32_t carPaintTextures2[kCarPaintSlots];  // 2D, 1024 x 512
+extern uint32_t carPaintTextures[kCarPaintSlots];   // 2D, 1024 x 1024 (1 x 1 in a race: ReleasePaintStorage)
+extern uint32_t carPaintTextures2[kCarPaintSlots];  // 2D, 1024 x 512 (likewise)
 
 // Framebuffer objects and renderbuffers (GL names, 0 = none).
 extern uint32_t mainFramebuffer;

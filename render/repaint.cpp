@@ -106,7 +106,31 @@ void ComposeTiles(const PaintTarget& t, float red, float green, float blue)
     }
 }
 
+// Gives a paint texture its full storage again (texels undefined, as at start-up) when a race left
+// it with one texel.
+void EnsurePaintStorage(GLuint texture, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    if (width != kCarPaintWidth)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kCarPaintWidth, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 }  // namespace
+
+void ReleasePaintStorage()
+{
+    for (int slot = 0; slot < kCarPaintSlots; ++slot)
+        for (const GLuint texture : {carPaintTextures[slot], carPaintTextures2[slot]}) {
+            if (texture == 0) continue;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            // One texel, not none: the driver keeps the old storage for an image of no texels.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 
 void RepaintCarTextures(int32_t slot, float red, float green, float blue)
 {
@@ -119,6 +143,8 @@ void RepaintCarTextures(int32_t slot, float red, float green, float blue)
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
+    EnsurePaintStorage(carPaintTextures[slot], kCarPaintHeight);
+    EnsurePaintStorage(carPaintTextures2[slot], kCarPaintHeight2);
 
     glFinish();
     glMatrixMode(GL_PROJECTION);

@@ -22,3 +22,8 @@ extern Model* carSecondPaintModels[kCarSlots];      // its first material textur
 // Slots 0..kCarPaintSlots-1 that hold a car model are composed; any other slot, or a slot whose body
 // model is not loaded, changes nothing. A layer without a texture is left out. Afterwards depth test on,
 // blending off, texturing on, the projection popped and the screen's viewport and projection loaded.
+
+// The paint textures (24 MB of texels) are composed for the menus and read by no race frame: the
+// race-loading screen calls this before the hand-over, which leaves each with one texel, and a
+// repaint gives its slot's two textures their full storage again first. Names and sampling stay.
+void ReleasePaintStorage();

@@ -9,6 +9,8 @@
 #include "assets/quadtree.h"
 #include "assets/scene.h"
 #include "render/lights.h"
+#include "render/renderer.h"
+#include "render/repaint.h"
 #include "render/scenepass.h"
 #include "scene_fixture.h"
 #include "sim/physworld.h"
@@ -367,6 +369,69 @@ TEST(RaceFrameMultisampled, LayersResolveIntoTheirTextures)
     EXPECT_GT(left.Distance(road), 40.0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene::UnloadRace();
+}
+
+}  // namespace
+
+namespace {
+
+struct PaintImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> texels;
+};
+
+PaintImage ReadPaint(GLuint texture)
+{
+    PaintImage image;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+    image.texels.resize(size_t(image.width) * size_t(image.height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return image;
+}
+
+// The race lets the paint textures' texels go (no race frame reads them); a repaint gives its own
+// slot's two textures their storage back and composes them as before, the other slots stay without.
+TEST(RacePaintStorage, LetGoForTheRaceAndGivenBackByTheNextRepaint)
+{
+    REQUIRE_SCENE_GAME();
+    ASSERT_GE(carSlotModel[0], 0);
+    ASSERT_NE(carBodyModels[0], nullptr);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    RepaintCarTextures(0, 1.0f, 0.5f, 0.25f);
+    const PaintImage first = ReadPaint(carPaintTextures[0]), second = ReadPaint(carPaintTextures2[0]);
+    ASSERT_EQ(first.width, kCarPaintWidth);
+    ASSERT_EQ(first.height, kCarPaintHeight);
+    ASSERT_EQ(second.height, kCarPaintHeight2);
+
+    ReleasePaintStorage();
+    ReleasePaintStorage();   // a second race load finds them let go already
+    for (int s = 0; s < kCarPaintSlots; s++)
+        for (const GLuint texture : {carPaintTextures[s], carPaintTextures2[s]}) {
+            SCOPED_TRACE(testing::Message() << "slot " << s << " texture " << texture);
+            EXPECT_TRUE(glIsTexture(texture));
+            const PaintImage kept = ReadPaint(texture);
+            EXPECT_EQ(kept.width * kept.height, 1);
+            GLint minFilter = 0;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+            EXPECT_EQ(minFilter, GL_LINEAR);
+        }
+
+    RepaintCarTextures(0, 1.0f, 0.5f, 0.25f);
+    const PaintImage again = ReadPaint(carPaintTextures[0]), again2 = ReadPaint(carPaintTextures2[0]);
+    EXPECT_EQ(again.width, kCarPaintWidth);
+    EXPECT_EQ(again.height, kCarPaintHeight);
+    EXPECT_TRUE(again.texels == first.texels);
+    EXPECT_EQ(again2.height, kCarPaintHeight2);
+    EXPECT_TRUE(again2.texels == second.texels);
+    EXPECT_EQ(ReadPaint(carPaintTextures[1]).width, 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
