@@ -12,6 +12,7 @@
 #include "hud/routemap.h"
 #include "net/lobby.h"
 #include "net/net.h"
+#include "render/repaint.h"
 #include "render/scenepass.h"
 #include "shell/shell.h"
 #include "sim/racecar.h"
@@ -235,6 +236,7 @@ void RunRaceLoadingScreen()
     if (loaded && ready) {
         BuildRouteMapTexture();
         PrepareRaceCarBuilds();
+        ReleasePaintStorage();
         StartRaceHandOver();
         raceClockMinutes.store(5);
         raceClockSeconds.store(59.0f);
