@@ -390,6 +390,7 @@ TEST(OptionRows, ScreenshotFocusBarFollowsDown)
     REQUIRE_FRONTEND_GAME();
     fegame::SkipGarageScene(true);
     fegame::ShowScreen(ScreenGraphics);
+    optionRow = 0;
     fegame::Passes(2);
     // The bar between the labels and the left switches, on rows 0 and 1.
     auto rows = [] {
