@@ -11,6 +11,7 @@
 #include "frontend/screens.h"
 #include "shell/settings.h"
 #include "shell/shell_test_support.h"
+#include "support/game_owner.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST(QuitQuestion, YesEndsTheGameInOrderWithExitCodeZero)
     const fs::path base = fs::path(VT_BUILD_DIR) / "base";
     if (!fs::exists(base / "textures") || !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the generated base/ and a display";
+    testgame::CloseOpenGame();   // the whole program opens its own game, after another test's
     ResetShellState();
     const int modes[][2] = {{1024, 768}};
     SysTestSetDisplayModes(modes, 1);
@@ -104,6 +106,7 @@ TEST(QuitQuestion, YesEndsTheGameInOrderWithExitCodeZero)
 
     fs::current_path(previous);
     fs::remove_all(folder);
+    testgame::CloseOpenGame();   // the models the program's start-up load left behind
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ protected:
         career.raceKind = RaceKindCircle;
         settingsChanged = 0;
         uiLanguage = 1;
+        // The pictures compare drawn parts against the showroom under them: the same showroom and
+        // option values in every process, whatever another test (the whole program's run among
+        // them) left behind.
+        garagePitch = 5.0f;
+        garageYaw = 320.0f;
+        garageZoom = garagePitchVelocity = garageYawVelocity = garageSwayClock = 0.0f;
+        carReflection = cityTraffic = motionBlur = blurSmoke = 0;
         for (int r = 0; r < kDrivingKeyCount; ++r)
             liveKeyBindings[r] = keyBindings[r];
         // One pass with the garage, so the picture under the menus is the showroom; then the scene
