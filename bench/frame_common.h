@@ -116,11 +116,12 @@ struct DrivenRace {
     }
 };
 
-// What the race-loading screen does before the hand-over: the car lighting builds made, the paint
-// textures' storage let go.
+// What the race-loading screen does before the hand-over: the car and world lighting builds made,
+// the paint textures' storage let go.
 inline void PrepareLikeTheRaceLoadingScreen()
 {
     PrepareRaceCarBuilds();
+    PrepareRaceWorldBuilds();
     ReleasePaintStorage();
 }
 

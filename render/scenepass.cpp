@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "assets/model.h"
 #include "assets/quadtree.h"
@@ -69,6 +70,10 @@ struct WorldShading {
     uint32_t reach = kFull;                      // the lights of the build current; kFull: the full program
 };
 WorldShading worldShading;
+
+// While set, every run of cells is shaded by the build of this reach (the race load's warm-up).
+constexpr uint32_t kNoForcedReach = ~0u;
+uint32_t forcedWorldReach = kNoForcedReach;
 
 void SendFade()
 {
@@ -207,7 +212,7 @@ int32_t DrawWorldLayer(int32_t layer, const Model* model, const Model* partner, 
             const TriangleList& list = w.layerGroups[layer][g];
             if (list.count <= 0) continue;
             if (worldShading.kind >= 0) {
-                uint32_t reach = LightsReachingCells(list);
+                uint32_t reach = forcedWorldReach != kNoForcedReach ? forcedWorldReach : LightsReachingCells(list);
                 if (reach & kLitLampMask) reach |= kLitLampMask;
                 if (reach != worldShading.reach) {
                     if (open) glEnd();   // the program changes only between draws
@@ -351,6 +356,59 @@ void AverageSmokeTiles(const SmokeTiles& tiles, uint32_t target, const DisplayMo
     glViewport(0, 0, size.width, size.height);
 }
 
+// Texturing on units 1 and 0, unit 0 active, as the world layers of the opaque pass start.
+void UnitsOneAndZeroOn()
+{
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// The world layers of the opaque pass over the cells: road, buildings, trees.
+void DrawOpaqueWorldLayers(const int32_t* cells, const float* cellDistanceSq, int32_t cellCount)
+{
+    if (WorldLoaded()) {
+        UseWorldProgram(ProgramKindRoadBump, 0.0f, 0.0f);
+        DrawWorldLayer(WorldLayerRoad, mainRoadModel, nullptr, cells, cellDistanceSq, cellCount, kRoadDrawDistanceSq);
+    }
+    UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
+    DrawWorldLayer(WorldLayerMap, mainMapModel, nullptr, cells, cellDistanceSq, cellCount, kNoDistanceLimit);
+    glDisable(GL_CULL_FACE);
+    UseTrees(kOpaqueFadeStart, kOpaqueFadeEnd);
+    DrawWorldLayer(WorldLayerTrees, mainTransparencyModel, nullptr, cells, cellDistanceSq, cellCount,
+                   kNoDistanceLimit);
+    glEnable(GL_CULL_FACE);
+}
+
+// The world layers of the transparent pass over the cells.
+void DrawTransparentWorldLayers(const int32_t* cells, const float* cellDistanceSq, int32_t cellCount)
+{
+    UseMap(kTransparentFadeStart, kTransparentFadeEnd);
+    DrawWorldLayer(WorldLayerAddMap, addMapModel, mainMapModel, cells, cellDistanceSq, cellCount,
+                   kTransparentDrawDistanceSq);
+    glDisable(GL_CULL_FACE);
+    UseTrees(kTransparentFadeStart, kTransparentFadeEnd);
+    DrawWorldLayer(WorldLayerAddTrees, addTransparencyModel, mainTransparencyModel, cells, cellDistanceSq, cellCount,
+                   kTransparentDrawDistanceSq);
+    glEnable(GL_CULL_FACE);
+}
+
+// Cells that between them hold triangles of every group of every world layer (each cell once).
+std::vector<int32_t> CellsWithEveryLayerGroup()
+{
+    std::vector<int32_t> cells;
+    for (int layer = 0; layer < kWorldLayerCount; ++layer)
+        for (int g = 0; g < worldCells[0].layerGroupCounts[layer]; ++g)
+            for (int32_t c = 0; c < kWorldCellCount; ++c) {
+                const WorldCell& w = worldCells[c];
+                if (!w.layerGroups[layer] || w.layerGroups[layer][g].count <= 0) continue;
+                if (std::find(cells.begin(), cells.end(), c) == cells.end()) cells.push_back(c);
+                break;
+            }
+    return cells;
+}
+
 }  // namespace
 
 void PrepareWorldLights()
@@ -359,35 +417,72 @@ void PrepareWorldLights()
     ComputeModelSpaceLights();
 }
 
-void PrepareRaceCarBuilds()
+namespace {
+
+// Draws `draw(pass)` (0 the opaque layer, 1 the transparent one) into one pixel of each layer's
+// target, which every frame clears: the driver compiles the program in use for the state of each
+// draw, whatever the draw covers.
+template <class Draw>
+void DrawIntoOnePixelOfEachLayer(Draw draw)
 {
     const DisplayMode size = RaceFrameSize();
     const bool msaa = msaaSamples > 0 && msaaFramebuffer != 0;
     SetViewportAndProjection(size.width, size.height);
-    // One pixel of the layers, which every frame clears: the driver compiles a build for the state
-    // of its draw, whatever the draw covers.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
+    for (const uint32_t layer : {sceneTexture, transparentTexture}) {
+        if (msaa)
+            BindMsaaFramebuffer();
+        else
+            AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, layer);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        draw(layer == sceneTexture ? 0 : 1);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+}  // namespace
+
+void PrepareRaceCarBuilds()
+{
     uint32_t builds[kCarLightBuildCount];
     const int count = CarLightBuildFeatures(builds);
     for (int i = 0; i < count; ++i) {
         ForceCarLightBuild(true, builds[i]);
-        for (const uint32_t layer : {sceneTexture, transparentTexture}) {
-            if (msaa)
-                BindMsaaFramebuffer();
-            else
-                AttachToMainFramebuffer(GL_FRAMEBUFFER_EXT, layer);
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        DrawIntoOnePixelOfEachLayer([](int32_t pass) {
             UnitOneOffUnitZeroOn();
-            const int32_t pass = layer == sceneTexture ? 0 : 1;
             DrawRacerCars(pass);
             DrawTrafficCars(pass);
-        }
+        });
     }
     ForceCarLightBuild(false);
-    glDisable(GL_SCISSOR_TEST);
-    glFinish();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void PrepareRaceWorldBuilds()
+{
+    if (!WorldLoaded()) return;
+    const std::vector<int32_t> cells = CellsWithEveryLayerGroup();
+    const std::vector<float> nearby(cells.size(), 0.0f);   // within every layer's draw distance
+    const int32_t count = static_cast<int32_t>(cells.size());
+    // The road lamps all together or none, the headlight in or out: every build a run of cells chooses.
+    for (const uint32_t reach : {0u, kLitLampMask, kHeadlightReaches, kLitLampMask | kHeadlightReaches}) {
+        forcedWorldReach = reach;
+        DrawIntoOnePixelOfEachLayer([&](int32_t pass) {
+            PrepareWorldLights();
+            if (pass == 0) {
+                UnitsOneAndZeroOn();
+                DrawOpaqueWorldLayers(cells.data(), nearby.data(), count);
+            } else {
+                UnitOneOffUnitZeroOn();
+                DrawTransparentWorldLayers(cells.data(), nearby.data(), count);
+            }
+            EndWorldPrograms();
+            UnitOneOffUnitZeroOn();
+        });
+    }
+    forcedWorldReach = kNoForcedReach;
 }
 
 void RenderRaceScene()
@@ -411,25 +506,10 @@ void RenderRaceScene()
     UnitOneOffUnitZeroOn();
     DrawRacerCars(0);
     DrawTrafficCars(0);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
+    UnitsOneAndZeroOn();
 
     PrepareWorldLights();
-    if (WorldLoaded()) {
-        UseWorldProgram(ProgramKindRoadBump, 0.0f, 0.0f);
-        DrawWorldLayer(WorldLayerRoad, mainRoadModel, nullptr, visibleCells, visibleCellDistanceSq, visibleCellCount,
-                       kRoadDrawDistanceSq);
-    }
-    UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
-    DrawWorldLayer(WorldLayerMap, mainMapModel, nullptr, visibleCells, visibleCellDistanceSq, visibleCellCount,
-                   kNoDistanceLimit);
-    glDisable(GL_CULL_FACE);
-    UseTrees(kOpaqueFadeStart, kOpaqueFadeEnd);
-    DrawWorldLayer(WorldLayerTrees, mainTransparencyModel, nullptr, visibleCells, visibleCellDistanceSq,
-                   visibleCellCount, kNoDistanceLimit);
-    glEnable(GL_CULL_FACE);
+    DrawOpaqueWorldLayers(visibleCells, visibleCellDistanceSq, visibleCellCount);
     UseMap(kOpaqueFadeStart, kOpaqueFadeEnd);
     DrawPhysicsProps();
     EndWorldPrograms();
@@ -447,14 +527,7 @@ void RenderRaceScene()
     glClear(GL_COLOR_BUFFER_BIT);
     UnitOneOffUnitZeroOn();
     PrepareWorldLights();
-    UseMap(kTransparentFadeStart, kTransparentFadeEnd);
-    DrawWorldLayer(WorldLayerAddMap, addMapModel, mainMapModel, visibleCells, visibleCellDistanceSq, visibleCellCount,
-                   kTransparentDrawDistanceSq);
-    glDisable(GL_CULL_FACE);
-    UseTrees(kTransparentFadeStart, kTransparentFadeEnd);
-    DrawWorldLayer(WorldLayerAddTrees, addTransparencyModel, mainTransparencyModel, visibleCells,
-                   visibleCellDistanceSq, visibleCellCount, kTransparentDrawDistanceSq);
-    glEnable(GL_CULL_FACE);
+    DrawTransparentWorldLayers(visibleCells, visibleCellDistanceSq, visibleCellCount);
     EndWorldPrograms();
     UnitOneOffUnitZeroOn();
     DrawRacerCars(1);

@@ -46,6 +46,12 @@ void PrepareWorldLights();
 // before its first frame; the builds stay until the programs are released.
 void PrepareRaceCarBuilds();
 
+// The same for the world programs: every build of the road, building and tree programs that a run of
+// cells can choose (the road lamps all or none, the headlight in or out), each drawn into one pixel
+// of the layers with the pass's state. Main thread, after the race is loaded and before its first
+// frame; the builds stay until the programs are released.
+void PrepareRaceWorldBuilds();
+
 // The whole race scene into compositeTexture; expects the race projection and camera and the
 // nearest lights to be set.
 void RenderRaceScene();

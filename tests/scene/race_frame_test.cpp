@@ -12,6 +12,7 @@
 #include "render/renderer.h"
 #include "render/repaint.h"
 #include "render/scenepass.h"
+#include "render/shaders.h"
 #include "scene_fixture.h"
 #include "sim/physworld.h"
 #include "sim/racecar.h"
@@ -432,6 +433,35 @@ TEST(RacePaintStorage, LetGoForTheRaceAndGivenBackByTheNextRepaint)
     EXPECT_TRUE(again2.texels == second.texels);
     EXPECT_EQ(ReadPaint(carPaintTextures[1]).width, 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+int WorldBuildCount()
+{
+    return LeanBuildCount(ProgramKindRoadBump) + LeanBuildCount(ProgramKindMap) + LeanBuildCount(ProgramKindTrees);
+}
+
+// The race load makes every build of the road, building and tree programs that the layers can choose
+// (lamps all or none, headlight in or out: four of each), so the race's frames make none.
+TEST(RaceWorldBuilds, MadeBeforeTheFirstFrameSoNoFrameMakesOne)
+{
+    REQUIRE_SCENE_GAME();
+    ASSERT_TRUE(scene::LoadRace(1, 2));
+    PrepareRaceWorldBuilds();
+    for (const int32_t kind : {ProgramKindRoadBump, ProgramKindMap, ProgramKindTrees}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        EXPECT_GE(LeanBuildCount(kind), 4);
+    }
+    const int prepared = WorldBuildCount();
+    PrepareRaceWorldBuilds();   // a second race load finds them made
+    EXPECT_EQ(WorldBuildCount(), prepared);
+    for (int i = 0; i < 12; i++) scene::StepAndDraw();
+    EXPECT_EQ(WorldBuildCount(), prepared);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    scene::UnloadRace();
 }
 
 }  // namespace
