@@ -236,6 +236,7 @@ void RunRaceLoadingScreen()
     if (loaded && ready) {
         BuildRouteMapTexture();
         PrepareRaceCarBuilds();
+        PrepareRaceWorldBuilds();
         ReleasePaintStorage();
         StartRaceHandOver();
         raceClockMinutes.store(5);
