@@ -155,6 +155,8 @@ TEST(Journey, PursuitArrestCountsTheStartAndTakesTheRating)
               ScreensText({ScreenNone, ScreenMainMenu, ScreenCareer, ScreenGarage, ScreenRaceInfo, ScreenRaceLoading,
                            ScreenRace, ScreenRaceUnloading, ScreenGarage, ScreenMainMenu, ScreenQuit}));
     ExpectRaceInterrupted(o.Shot("arrested"));
+    EXPECT_EQ(cameraMode.load(), 1) << "the race was not played in the bumper view";
+    cameraMode = 0;   // not saved: a later game in this process starts in the chase view
 }
 
 int32_t SettingsWord(const Outcome& o, int word)

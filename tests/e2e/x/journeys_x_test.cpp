@@ -76,7 +76,11 @@ const RealJourney kJourneys[] = {
     {"07_pursuit_arrest", {"07_pursuit_arrest", "quit_from_menu"}, StandingAtRace3, true,
      {ScreenMainMenu, ScreenCareer, ScreenGarage, ScreenRaceInfo, ScreenRaceLoading, ScreenRace,
       ScreenRaceUnloading, ScreenGarage, ScreenMainMenu},
-     [](const RealOutcome& o) { ExpectRaceInterrupted(o.Shot("arrested")); }, nullptr},
+     [](const RealOutcome& o) {
+         ExpectRaceInterrupted(o.Shot("arrested"));
+         EXPECT_EQ(cameraMode.load(), 1) << "the race was not played in the bumper view";
+     },
+     nullptr},
     {"08_options", {"08_options", "quit_from_menu"}, nullptr, true,
      {ScreenMainMenu, ScreenOptions, ScreenGraphics, ScreenOptions, ScreenSound, ScreenOptions, ScreenMainMenu,
       ScreenQuit},
