@@ -110,12 +110,13 @@ const RealJourney kJourneys[] = {
 };
 
 // The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
-// pursuit. Its race holds the screen for one to two minutes of game time (the police car must stay
-// near for 33 s, and it comes and goes), mostly with the police car between the camera and the
-// player's car, at 190 to 270 ms of CPU a frame. Its keys now reach the hub's race drum as meant in
-// every run (keys.txt); but on this shared machine some 2-s stretch of that race mostly goes over the
-// step cap (60 to 142 ms against 59 ms) and the frame-rate rule stops the run, so it has passed
-// whole only where the machine was quiet.
+// pursuit. Its keys and checks hold in every run that is not stopped, but its race is long: the
+// police car must stay near for 33 s and the standing car it shoves is now and then put back on the
+// road out of its reach, so the arrest came after 54 to 113 s of race, at 170 to 200 ms of CPU a
+// frame (played in the bumper view, about a tenth cheaper than the chase view). With any other
+// llvmpipe work on this shared machine some 2-s stretch of it mostly goes over the step cap (60 to
+// 116 ms against 59 ms) and the frame-rate rule stops the run; it passes whole where the machine
+// stays quiet for those two minutes.
 bool RunsByDefault(const RealJourney& j)
 {
     return std::string(j.folder) != "07_pursuit_arrest";
