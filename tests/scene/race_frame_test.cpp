@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "assets/quadtree.h"
 #include "assets/scene.h"
 #include "render/lights.h"
+#include "render/particles.h"
 #include "render/renderer.h"
 #include "render/repaint.h"
 #include "render/scenepass.h"
 #include "render/shaders.h"
 #include "scene_fixture.h"
+#include "shell/random.h"
 #include "sim/physworld.h"
 #include "sim/racecar.h"
 #include "sim/tyremarks.h"
@@ -82,9 +86,67 @@ void DrawSceneOfThisStep()
     RenderRaceScene();
 }
 
-// Draws the step just taken again (the worker is not run), so two settings show the same step.
+// What a race frame moves on as it draws, apart from the step's copies: the particles of the
+// checkpoint columns, the exhausts and the sparks, and the main thread's random numbers that their
+// respawns draw.
+class DrawnParticles {
+public:
+    void Take()
+    {
+        held_.clear();
+        for (const ParticleEmitter* e : Emitters()) {
+            Particles& p = held_.emplace_back();
+            p.alive.assign(e->alive, e->alive + e->count);
+            for (size_t k = 0; k < std::size(kValues); k++)
+                p.values[k].assign(e->*kValues[k], e->*kValues[k] + e->count);
+        }
+        sparks_ = impactParticles;
+    }
+    void PutBack() const
+    {
+        const std::vector<ParticleEmitter*> emitters = Emitters();
+        for (size_t i = 0; i < held_.size(); i++) {
+            const Particles& p = held_[i];
+            std::copy(p.alive.begin(), p.alive.end(), emitters[i]->alive);
+            for (size_t k = 0; k < std::size(kValues); k++)
+                std::copy(p.values[k].begin(), p.values[k].end(), emitters[i]->*kValues[k]);
+        }
+        impactParticles = sparks_;
+        SeedGameRand(kRedrawSeed);
+    }
+
+private:
+    static constexpr unsigned kRedrawSeed = 19;
+    static constexpr float* ParticleEmitter::*kValues[] = {
+        &ParticleEmitter::alpha, &ParticleEmitter::fade, &ParticleEmitter::posX, &ParticleEmitter::posY,
+        &ParticleEmitter::posZ,  &ParticleEmitter::velX, &ParticleEmitter::velY, &ParticleEmitter::velZ,
+        &ParticleEmitter::size,  &ParticleEmitter::energy,
+    };
+    struct Particles {
+        std::vector<uint8_t> alive;
+        std::vector<float> values[std::size(kValues)];
+    };
+    static std::vector<ParticleEmitter*> Emitters()
+    {
+        std::vector<ParticleEmitter*> all = {&checkpointFireEmitter, &checkpointSmokeEmitter};
+        for (int i = 0; i < kExhaustEmitterCount; i++) {
+            all.push_back(&exhaustFireEmitters[i]);
+            all.push_back(&exhaustSmokeEmitters[i]);
+        }
+        return all;
+    }
+    std::vector<Particles> held_;
+    ImpactParticles sparks_;
+};
+
+// The particles as the last step's frame left them (taken by the RaceFrame fixture).
+DrawnParticles heldParticles;
+
+// Draws the step just taken again (the worker is not run) with the particles as that step's frame
+// left them, so two settings show the same step.
 void RedrawSameStep()
 {
+    heldParticles.PutBack();
     RenderRaceFrame();
     renderStepToggle.store(renderStepToggle.load() ^ 1u);
 }
@@ -97,6 +159,7 @@ protected:
         ASSERT_TRUE(scene::LoadRace(1));
         loaded_ = true;
         for (int i = 0; i < 8; i++) scene::StepAndDraw();
+        heldParticles.Take();
     }
     void TearDown() override
     {
@@ -186,6 +249,21 @@ TEST_F(RaceFrame, MotionBlurShowsOnlyAtSpeed)
     EXPECT_LE(MaxDifference(still, sceneWith(1, 0.0f), y0, y1), 1);
     const Picture fast = sceneWith(0, 1.0f);
     EXPECT_GT(MeanDifference(fast, sceneWith(1, 1.0f), y0, y1), 2.0);
+}
+
+// A frame moves the particles on as it draws (the columns rise, the exhausts puff); a redraw puts
+// them back as the step's frame left them, so it shows the step's picture whatever was drawn since.
+TEST_F(RaceFrame, ARedrawShowsTheStepsPictureWhateverWasDrawnSince)
+{
+    RedrawSameStep();
+    const Picture first = scene::ReadScreenTexture(sceneTexture);
+    for (int i = 0; i < 4; i++) DrawSceneOfThisStep();
+    RenderRaceFrame();
+    renderStepToggle.store(renderStepToggle.load() ^ 1u);
+    EXPECT_FALSE(scene::ReadScreenTexture(sceneTexture) == first) << "the particles moved on";
+    RedrawSameStep();
+    const Picture again = scene::ReadScreenTexture(sceneTexture);
+    EXPECT_EQ(MaxDifference(first, again, 0, scene::kHeight), 0);
 }
 
 // Tyre smoke is drawn into its own layer only when blurSmoke is on; otherwise the layer stays as

@@ -14,6 +14,7 @@
 
 #include "../races/race_session.h"
 #include "render/camera.h"
+#include "render/particles.h"
 #include "render/postprocess.h"
 #include "render/raceframe.h"
 #include "render/renderer.h"
@@ -56,10 +57,25 @@ inline SceneGame& StartSceneGame()
         if (!game.ok) GTEST_SKIP() << game.error;                   \
     } while (0)
 
-// Loads a race from the chosen route with the shipped picture settings; the main context is current
-// again afterwards.
+// The particle systems as the renderer start-up leaves them. The game keeps its emitters from one race
+// to the next and moves them on in every frame it draws, so a race loaded by a test would otherwise
+// show the checkpoint columns and exhaust plumes of every frame the tests before it drew.
+inline void RenewParticleSystems()
+{
+    for (ParticleEmitter* e : {&checkpointFireEmitter, &checkpointSmokeEmitter}) e->InitParticles();
+    for (int i = 0; i < kExhaustEmitterCount; i++) {
+        exhaustFireEmitters[i].InitParticles();
+        exhaustSmokeEmitters[i].InitParticles();
+    }
+    for (ParticleEmitter& dust : wheelDustEmitters) dust.InitParticles();
+    impactParticles.Init("base/effects/dust.ulp");
+}
+
+// Loads a race from the chosen route with the shipped picture settings and the particles as the
+// program's first race finds them; the main context is current again afterwards.
 inline bool LoadRace(int race, int traffic = 0)
 {
+    RenewParticleSystems();
     races::RaceSetup setup;
     setup.race = race;
     setup.traffic = traffic;
