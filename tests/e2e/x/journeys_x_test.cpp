@@ -1,6 +1,5 @@
 // The journeys against the real program under Xvfb: GameMain() on the SDL platform played through
 // XTEST, pictured by xwd; the shipped executable then plays journeys 1 and 10 the same way.
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "../picture_probes.h"
@@ -109,19 +108,6 @@ const RealJourney kJourneys[] = {
      }},
 };
 
-// The journeys seen to pass against the real program run by default; VT_E2E_X_ALL=1 also runs the
-// pursuit. Its keys and checks hold in every run that is not stopped, but its race is long: the
-// police car must stay near for 33 s and the standing car it shoves is now and then put back on the
-// road out of its reach, so the arrest came after 54 to 113 s of race, at 170 to 200 ms of CPU a
-// frame (played in the bumper view, about a tenth cheaper than the chase view). With any other
-// llvmpipe work on this shared machine some 2-s stretch of it mostly goes over the step cap (60 to
-// 116 ms against 59 ms) and the frame-rate rule stops the run; it passes whole where the machine
-// stays quiet for those two minutes.
-bool RunsByDefault(const RealJourney& j)
-{
-    return std::string(j.folder) != "07_pursuit_arrest";
-}
-
 class RealProgram : public ::testing::TestWithParam<RealJourney> {};
 
 TEST_P(RealProgram, PlaysTheJourney)
@@ -129,9 +115,6 @@ TEST_P(RealProgram, PlaysTheJourney)
     std::string reason;
     if (!CanRunReal(&reason)) GTEST_SKIP() << reason;
     const RealJourney& j = GetParam();
-    const char* all = std::getenv("VT_E2E_X_ALL");
-    if (!RunsByDefault(j) && !(all && all[0] == '1'))
-        GTEST_SKIP() << "not yet proven against the real program: VT_E2E_X_ALL=1 runs it";
     RealOptions options;
     options.folder = j.folder;
     options.journeys = j.journeys;
