@@ -71,11 +71,20 @@ inline void RenewParticleSystems()
     impactParticles.Init("base/effects/dust.ulp");
 }
 
-// Loads a race from the chosen route with the shipped picture settings and the particles as the
-// program's first race finds them; the main context is current again afterwards.
+// The race camera's sway clock and up vector as the program starts: the game carries both from one
+// race to the next, so the third race of a process would look along another heading.
+inline void RenewRaceCamera()
+{
+    cameraSwayClock = 0.0f;
+    simCameraUp = neV3();
+}
+
+// Loads a race from the chosen route with the shipped picture settings, and the particles and race
+// camera as the program's first race finds them; the main context is current again afterwards.
 inline bool LoadRace(int race, int traffic = 0)
 {
     RenewParticleSystems();
+    RenewRaceCamera();
     races::RaceSetup setup;
     setup.race = race;
     setup.traffic = traffic;
