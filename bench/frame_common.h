@@ -13,8 +13,8 @@
 
 #include "render/garage.h"
 #include "render/postprocess.h"
+#include "render/raceframe.h"
 #include "render/renderer.h"
-#include "render/repaint.h"
 #include "render/scenepass.h"
 #include "shell/settings.h"
 #include "tests/races/race_session.h"
@@ -116,15 +116,6 @@ struct DrivenRace {
     }
 };
 
-// What the race-loading screen does before the hand-over: the car and world lighting builds made,
-// the paint textures' storage let go.
-inline void PrepareLikeTheRaceLoadingScreen()
-{
-    PrepareRaceCarBuilds();
-    PrepareRaceWorldBuilds();
-    ReleasePaintStorage();
-}
-
 // prepareBuilds: the race prepared as the race-loading screen prepares it before the hand-over;
 // drawnFrames: the frames drawn before the race is handed back.
 inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect, bool prepareBuilds = true,
@@ -138,7 +129,7 @@ inline std::unique_ptr<DrivenRace> StartDrivenRace(int race, bool everyEffect, b
     if (!races::LoadAndStartRace(setup)) return nullptr;
     SysMakeCurrent(mainRc);
     UsePictureSettings(everyEffect);
-    if (prepareBuilds) PrepareLikeTheRaceLoadingScreen();
+    if (prepareBuilds) PrepareRaceFrames();
     auto r = std::make_unique<DrivenRace>();
     r->run = std::make_unique<races::RaceRun>();
     r->run->RunUntil(12.0f, [] { return !raceCountdown.load(); });

@@ -66,7 +66,7 @@ bool DriveRace(int race, int frames)
     frames::UsePictureSettings(true);
     if (!races::LoadAndStartRace(EveryEffectRace(race))) return false;
     SysMakeCurrent(mainRc);
-    frames::PrepareLikeTheRaceLoadingScreen();
+    PrepareRaceFrames();
     auto run = std::make_unique<races::RaceRun>();
     run->RunUntil(12.0f, [] { return !raceCountdown.load(); });
     races::FrameCopies copies = run->copies;
@@ -111,7 +111,7 @@ void BM_TwentyLoadsMemory(benchmark::State& state)
         frames::UsePictureSettings(true);
         if (!races::LoadAndStartRace(EveryEffectRace())) return false;
         SysMakeCurrent(mainRc);
-        frames::PrepareLikeTheRaceLoadingScreen();
+        PrepareRaceFrames();
         for (int i = 0; i < 3; i++) scene::StepAndDraw();
         scene::UnloadRace();
         return true;

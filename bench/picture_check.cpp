@@ -47,7 +47,7 @@ bool WriteRaceFrames(const std::string& folder)
     cameraMode = 0;
     if (!races::LoadAndStartRace(setup)) return false;
     SysMakeCurrent(mainRc);
-    frames::PrepareLikeTheRaceLoadingScreen();
+    PrepareRaceFrames();
     for (int i = 0; i < 8; i++) scene::StepAndDraw();
     ok &= Shoot(folder, "race1_grid");
 

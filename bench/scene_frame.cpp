@@ -176,7 +176,7 @@ void BM_TwentyRaceLoads(benchmark::State& state)
     const auto loadDrawUnload = [&] {
         if (!races::LoadAndStartRace(setup)) return false;
         SysMakeCurrent(mainRc);
-        frames::PrepareLikeTheRaceLoadingScreen();
+        PrepareRaceFrames();
         for (int i = 0; i < 3; i++) scene::StepAndDraw();
         scene::UnloadRace();
         return true;

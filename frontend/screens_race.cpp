@@ -12,8 +12,7 @@
 #include "hud/routemap.h"
 #include "net/lobby.h"
 #include "net/net.h"
-#include "render/repaint.h"
-#include "render/scenepass.h"
+#include "render/raceframe.h"
 #include "shell/shell.h"
 #include "sim/racecar.h"
 #include "sim/rules.h"
@@ -235,9 +234,7 @@ void RunRaceLoadingScreen()
 
     if (loaded && ready) {
         BuildRouteMapTexture();
-        PrepareRaceCarBuilds();
-        PrepareRaceWorldBuilds();
-        ReleasePaintStorage();
+        PrepareRaceFrames();
         StartRaceHandOver();
         raceClockMinutes.store(5);
         raceClockSeconds.store(59.0f);

@@ -13,6 +13,7 @@
 #include "render/lights.h"
 #include "render/postprocess.h"
 #include "render/renderer.h"
+#include "render/repaint.h"
 #include "render/scenepass.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -147,4 +148,11 @@ void RenderRaceFrame()
 
     glEnable(GL_TEXTURE_2D);
     DrawHud();
+}
+
+void PrepareRaceFrames()
+{
+    PrepareRaceCarBuilds();
+    PrepareRaceWorldBuilds();
+    ReleasePaintStorage();
 }

@@ -28,3 +28,7 @@ void PlacePlayerHeadlight();
 
 // One race frame: snapshot, hand-over, reflection map, scene, motion blur, bloom and HUD.
 void RenderRaceFrame();
+
+// What a loaded race needs before its first frame, on the main thread: every car and world lighting
+// build its frames can choose made, and the paint textures' storage let go (no race frame reads it).
+void PrepareRaceFrames();

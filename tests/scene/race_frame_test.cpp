@@ -43,9 +43,6 @@ TEST(RaceFrameShots, ChaseCameraOnRoutes)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // Mean colour of a box of the shown frame (window pixels, rows bottom-up).
 struct Colour {
@@ -398,9 +395,6 @@ TEST_F(RaceFrame, ReflectionMapBuildingsOnlyAtTheBestSetting)
     EXPECT_GT(none.Brightness(0, 0, kReflectionMapSize, kReflectionMapSize), 1.0) << "the sky is there";
 }
 
-}  // namespace
-
-namespace {
 
 // After a race frame the scene's far plane is back at 500; a zero height counts as 1 and the
 // modelview is left current and the identity.
@@ -423,9 +417,6 @@ TEST_F(RaceFrame, ViewportAndProjectionOfTheRace)
     SetViewportAndProjection(scene::kWidth, scene::kHeight);
 }
 
-}  // namespace
-
-namespace {
 
 // With multisampling the layers are drawn into the multisampled buffers and resolved into their
 // textures: the same sky, buildings and road show.
@@ -450,9 +441,6 @@ TEST(RaceFrameMultisampled, LayersResolveIntoTheirTextures)
     scene::UnloadRace();
 }
 
-}  // namespace
-
-namespace {
 
 struct PaintImage {
     int width = 0, height = 0;
@@ -513,9 +501,6 @@ TEST(RacePaintStorage, LetGoForTheRaceAndGivenBackByTheNextRepaint)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-}  // namespace
-
-namespace {
 
 int WorldBuildCount()
 {

@@ -57,19 +57,6 @@ inline SceneGame& StartSceneGame()
         if (!game.ok) GTEST_SKIP() << game.error;                   \
     } while (0)
 
-// The particle systems as the renderer start-up leaves them. The game keeps its emitters from one race
-// to the next and moves them on in every frame it draws, so a race loaded by a test would otherwise
-// show the checkpoint columns and exhaust plumes of every frame the tests before it drew.
-inline void RenewParticleSystems()
-{
-    for (ParticleEmitter* e : {&checkpointFireEmitter, &checkpointSmokeEmitter}) e->InitParticles();
-    for (int i = 0; i < kExhaustEmitterCount; i++) {
-        exhaustFireEmitters[i].InitParticles();
-        exhaustSmokeEmitters[i].InitParticles();
-    }
-    for (ParticleEmitter& dust : wheelDustEmitters) dust.InitParticles();
-    impactParticles.Init("base/effects/dust.ulp");
-}
 
 // The race camera's sway clock and up vector as the program starts: the game carries both from one
 // race to the next, so the third race of a process would look along another heading.
@@ -83,7 +70,10 @@ inline void RenewRaceCamera()
 // camera as the program's first race finds them; the main context is current again afterwards.
 inline bool LoadRace(int race, int traffic = 0)
 {
-    RenewParticleSystems();
+    // The particle systems as the renderer start-up makes them: the game keeps its emitters from one
+    // race to the next and moves them on in every frame it draws, so a race loaded by a test would
+    // otherwise show the checkpoint columns and exhaust plumes of every frame the tests before it drew.
+    if (LoadParticleEffects() != 0) return false;
     RenewRaceCamera();
     races::RaceSetup setup;
     setup.race = race;
